@@ -332,9 +332,7 @@ const wchar_t kUntoldWayOutWithoutSchemaSetting[] =
     L"(lt_non_mandatory_ind other than Y).";
 
 std::wstring JoinedNames(const std::vector<std::wstring>& names) {
-  std::wstring joined;
-  for (const std::wstring& name : names) joined += (joined.empty() ? L"" : L", ") + name;
-  return Platform::EscapeControlCharacters(joined);
+  return Platform::EscapeControlCharacters(Platform::JoinFew(names, L", "));
 }
 
 // The refusal of a load column's table that `shown` (its From) gives as an alias where the From
@@ -426,11 +424,10 @@ Platform::Lookup<Platform::Present> SourceColumnNames::Find(const SqlName& colum
   if (names.WithoutCase(column)) return inAnyCase == byUpperCase_.end() ? Answer::Absent() : Answer::Found({});
   if (names_.count(stored) > 0) return Answer::Found({});
   if (inAnyCase == byUpperCase_.end()) return Answer::Absent();
-  std::wstring held, written;
-  for (const std::wstring& name : inAnyCase->second) {
-    held += (held.empty() ? L"" : L", ") + name;
-    written += (written.empty() ? L"" : L" or ") + names.Written(name);
-  }
+  std::vector<std::wstring> writtenNames;
+  for (const std::wstring& name : inAnyCase->second) writtenNames.push_back(names.Written(name));
+  const std::wstring held = Platform::JoinFew(inAnyCase->second, L", ");
+  const std::wstring written = Platform::JoinFew(writtenNames, L" or ");
   const std::wstring asked =
       WrittenName(column) + (stored == column.text ? L"" : L" (" + stored + L" as the source reads it)");
   return Answer::Failed(

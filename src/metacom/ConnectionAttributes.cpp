@@ -404,7 +404,8 @@ DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes) {
     if (!why.empty()) why += L"; ";
     why += Platform::Format(L"\"%s\" at character %d %s", std::wstring(mark), at + 1, list.WhyNoItemBeginsAt(at));
   }
-  if (places > kExplainedPlaces) why += Platform::Format(L"; and %d more places", places - kExplainedPlaces);
+  if (places == kExplainedPlaces + 1) why += L"; and 1 more place";
+  if (places > kExplainedPlaces + 1) why += Platform::Format(L"; and %d more places", places - kExplainedPlaces);
   if (places > 0) return {false, why};
   const std::size_t other = Platform::FindNoCase(attributes, mark);
   return {false, Platform::Format(L"\"%s\" at character %d is the mark in another letter case, which marks nothing",

@@ -5,16 +5,11 @@
 #include "platform/Text.h"
 
 namespace Kelvarin {
-namespace {
-
-constexpr std::size_t kNamedCandidates = 10;
-
-}  // namespace
 
 bool DataWarehouseCandidates::Judge(std::wstring_view name, std::int32_t key, std::wstring_view attributes) {
   // Why a list is no mark is read only of a connection that will be named: none once a row is
   // marked, and of those after the named ones only how many hold the text.
-  if (marked_ || lines_.size() == kNamedCandidates) {
+  if (marked_ || lines_.size() == Platform::kNamedFew) {
     const bool marked = HasDataWarehouseMark(attributes);
     if (marked) {
       Mark();

@@ -316,4 +316,14 @@ std::wstring FormatArguments(std::wstring_view templ, fmt::basic_format_args<fmt
   return fmt::vsprintf(templ, args);
 }
 
+std::wstring JoinFew(const std::vector<std::wstring>& names, std::wstring_view separator) {
+  std::wstring joined;
+  for (std::size_t i = 0; i < names.size() && i < kNamedFew; ++i) {
+    if (i > 0) joined += separator;
+    joined += names[i];
+  }
+  if (names.size() > kNamedFew) joined += L" and " + std::to_wstring(names.size() - kNamedFew) + L" more";
+  return joined;
+}
+
 }  // namespace Kelvarin::Platform

@@ -58,6 +58,13 @@ constexpr bool IsControlCharacter(wchar_t c) {
 // one line.
 std::wstring EscapeControlCharacters(std::wstring_view text);
 
+// How many of many things (connections, schemas) a failure names; the others it counts, so that it
+// stays a line an operator reads whatever the repository or the source holds.
+inline constexpr std::size_t kNamedFew = 10;
+// The first kNamedFew of `names` joined by `separator`, and how many more there are: "sales, stage"
+// or "s1, s2, ..., s10 and 5 more".
+std::wstring JoinFew(const std::vector<std::wstring>& names, std::wstring_view separator);
+
 // The refusal of a text that holds a NUL where it leaves the program (a statement, a logon value,
 // a child's argument, variable, file name or script line), whose reader would take the NUL for its
 // end and act on the part before it: "The <what> holds a NUL (U+0000) at character N, which would

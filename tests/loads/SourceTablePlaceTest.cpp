@@ -223,6 +223,8 @@ TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnothe
       {L"stage.load_orders o WHERE o.region LIKE 'N%' OR NOT o.region IN ('S') GROUP BY region", L"region",
        Kind::Untold, L""},
       {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i AND x.i = 1 /* c */", L"x", Kind::Untold, L""},
+      {L"stage.load_orders o WHERE o.order_id IN (SELECT TOP 1 one_row.one FROM stage.one_row)", L"one_row",
+       Kind::Untold, L""},
   };
   for (const Case& c : cases) {
     const std::string shown = Platform::ToUtf8(c.from + L" / " + c.item);
@@ -236,6 +238,18 @@ TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnothe
                                     L") cannot be read as a list or join of tables' names")
         << shown;
   }
+}
+
+// A refusal that names the schemas holding a table names the first ten and how many more, whatever
+// the source holds; a name with a line end in it is shown escaped, the refusal one line.
+TEST(SourceTablePlaceTest, ARefusalNamesTheFirstTenHoldersAndHowManyMore) {
+  std::vector<std::wstring> holders = {L"s\n0"};
+  for (int i = 1; i < 3000; ++i) holders.push_back(L"s" + std::to_wstring(i));
+  EXPECT_EQ(AbsentSourceTableRefusal(L"load_orders", L"nosuch", L"its From (nosuch.load_orders) names that schema",
+                                     holders),
+            L"The load's select reads load_orders from \"nosuch\", as its From (nosuch.load_orders) names that schema, "
+            L"but the source holds no table load_orders in \"nosuch\"; it stands in s\\n0, s1, s2, s3, s4, s5, s6, s7, "
+            L"s8, s9 and 2990 more.");
 }
 
 // The names of a table's columns as its catalog answers them, two of them differing only in letter

@@ -466,6 +466,10 @@ TEST_F(ConnectionAttributesTest, AnUnmarkedListSaysWhyTheMarksTextIsNoItem) {
        L"\"DataWarehouse;\" at character 2 ends a longer word, the item at character 1; \"DataWarehouse;\" at "
        L"character 17 ends a longer word, the item at character 16; \"DataWarehouse;\" at character 32 ends a longer "
        L"word, the item at character 31; and 2 more places"},
+      {L"ADataWarehouse;BDataWarehouse;CDataWarehouse;DDataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 2 ends a longer word, the item at character 1; \"DataWarehouse;\" at "
+       L"character 17 ends a longer word, the item at character 16; \"DataWarehouse;\" at character 32 ends a longer "
+       L"word, the item at character 31; and 1 more place"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);

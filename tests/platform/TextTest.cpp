@@ -130,5 +130,17 @@ TEST(TextHelpers, CaseInsensitiveCompareAndFind) {
   EXPECT_EQ(ToUpper(L"load_tab"), L"LOAD_TAB");
 }
 
+// A failure names the first ten of many things and counts the others.
+TEST(TextHelpers, ManyNamesAreTheFirstTenAndHowManyMore) {
+  std::vector<std::wstring> names;
+  EXPECT_EQ(JoinFew(names, L", "), L"");
+  for (int i = 1; i <= 10; ++i) names.push_back(L"s" + std::to_wstring(i));
+  EXPECT_EQ(JoinFew(names, L", "), L"s1, s2, s3, s4, s5, s6, s7, s8, s9, s10");
+  names.push_back(L"s11");
+  EXPECT_EQ(JoinFew(names, L" or "), L"s1 or s2 or s3 or s4 or s5 or s6 or s7 or s8 or s9 or s10 and 1 more");
+  names.resize(40000, L"x");
+  EXPECT_EQ(JoinFew(names, L", "), L"s1, s2, s3, s4, s5, s6, s7, s8, s9, s10 and 39990 more");
+}
+
 }  // namespace
 }  // namespace Kelvarin::Platform
