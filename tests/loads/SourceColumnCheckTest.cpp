@@ -177,10 +177,7 @@ TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
       {"COMMENTED", two, {"o", commented, "region"}, "", UnreadAlias(L"o", commented)},
       // The table's own name, which the From gives only under an alias: the source would read it as one
       // more table (here, the current database's load_orders, joined again).
-      {"ALIASED_TABLE", two, {"load_orders", "stage.load_orders o", "region"}, "",
-       L"The load's select reads load_orders, a table its From (stage.load_orders o) calls only by its alias o: the "
-       L"source reads load_orders there as one more table, not the From's; name the alias as the load column's "
-       L"table."},
+      {"ALIASED_TABLE", two, {"load_orders", "stage.load_orders o", "region"}, "", AliasedOrders("stage.load_orders o")},
       {"ALIASED_TABLE_QUOTED", two, {"load_orders", "\"stage\".\"load_orders\" AS \"O\"", "region"}, "",
        L"The load's select reads load_orders, a table its From (\"stage\".\"load_orders\" AS \"O\") calls only by its "
        L"alias \"O\": the source reads load_orders there as one more table, not the From's; name the alias as the "
