@@ -302,8 +302,12 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
   const TableRead holders = Read(std::nullopt, table);
   if (holders.IsFailed()) return Answer::FailedAs(holders);
   // With more than one, the answer of another schema's table would empty the target for a load that
-  // then fails at the source, or load NULL for a column that is there; with none, every column.
-  const std::vector<std::wstring> schemas = holders.Value()->Names(false);
+  // then fails at the source, or load NULL for a column that is there; with none, every column. A
+  // catalog that stands for a schema (rows naming none) is one such place.
+  std::vector<std::wstring> schemas = holders.Value()->Names(false);
+  for (const std::wstring& catalog : holders.Value()->Names(true)) {
+    if (!catalog.empty()) schemas.push_back(catalog);
+  }
   if (schemas.size() > 1) {
     return Answer::Failed(
         UntoldSourceSchemaRefusal(names_.Stored(table), place, untoldDatabase, schemas, namedSchema_.has_value()));

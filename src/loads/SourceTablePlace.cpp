@@ -266,52 +266,135 @@ class FromReader {
   std::size_t at_ = 0;
 };
 
-// What the words of a From that cannot be read say of its tables: each name that stands as an alias
-// (after a table's name, a link, a closing parenthesis or AS, and before no "."), with the table's
-// name before it; and each table's name that stands where a table does (at the From's start, after a
-// comma, JOIN, FROM or an opening parenthesis) without an alias after it.
+// The words of a clause that ends the From's own level where it stands outside parentheses: one of
+// the select's own (WHERE, QUALIFY, ...) or another select's (UNION SELECT ... FROM ...).
+bool EndsOwnLevel(const FromToken& token) {
+  return IsOneOf(token, kClauseWords) && !IsOneOf(token, {L"ON", L"USING", L"AS", L"TABLE", L"LATERAL"});
+}
+
+// Whether `at` is where a table stands: the From's start, or after a comma, an opening parenthesis,
+// JOIN or FROM.
+bool IsTablesPlace(const std::vector<FromToken>& tokens, std::size_t at) {
+  if (at == 0) return true;
+  const FromToken& before = tokens[at - 1];
+  return before.kind == FromToken::Kind::Comma || before.kind == FromToken::Kind::Open || IsWord(before, L"JOIN") ||
+         IsWord(before, L"FROM");
+}
+
+// Whether each token stands at the From's own level (FromAlias::ownLevel): outside parentheses, or in
+// a join's parentheses that open where a table stands, and before any clause of the From's own.
+std::vector<bool> OwnLevels(const std::vector<FromToken>& tokens) {
+  struct Group {
+    bool own;
+    bool ended = false;  // a clause of the From's own began in it
+  };
+  std::vector<Group> groups = {{true}};
+  std::vector<bool> own(tokens.size());
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    const FromToken& token = tokens[at];
+    if (EndsOwnLevel(token)) groups.back().ended = true;
+    own[at] = groups.back().own && !groups.back().ended;
+    if (token.kind == FromToken::Kind::Open) {
+      const bool subquery = at + 1 < tokens.size() && IsOneOf(tokens[at + 1], {L"SELECT", L"SEL", L"WITH", L"LOCKING"});
+      groups.push_back({own[at] && IsTablesPlace(tokens, at) && !subquery});
+    } else if (token.kind == FromToken::Kind::Close && groups.size() > 1) {
+      groups.pop_back();
+    }
+  }
+  return own;
+}
+
+// What the words of a From that cannot be read say of its tables. Where a table stands, its name,
+// [AS] and a name that may name a table (the From's reader's own rule, FromReader::AtName) give that
+// name as its alias when what follows it ends the table's item (the From's end, a comma, a join, its
+// condition, a closing parenthesis, a clause of the From's own); a table's name that such an end
+// follows gives none; anything else after a table's name cannot be told from the start of a clause of
+// the From's own (FromUntoldFollower). After a subquery's or a join's closing parenthesis, a name is
+// its alias. Elsewhere (a subquery's select list, a condition) a name after a name, AS or a link, and
+// before no ".", is an alias too, unless either is a word of an expression (IS NOT NULL, AND x).
 struct FromWords {
   std::vector<FromAlias> aliases;
-  std::vector<SqlName> tables;
+  std::vector<FromWordTable> tables;
+  std::vector<FromUntoldFollower> untold;
 };
 
 FromWords WordsOf(const std::vector<FromToken>& tokens) {
   using Kind = FromToken::Kind;
-  const auto isName = [&](std::size_t at) {
-    return at < tokens.size() && tokens[at].kind == Kind::Name && !IsOneOf(tokens[at], kJoinWords) &&
-           !IsOneOf(tokens[at], kClauseWords) && !IsOneOf(tokens[at], kExpressionWords);
-  };
+  const std::vector<bool> own = OwnLevels(tokens);
   const auto is = [&](std::size_t at, Kind kind) { return at < tokens.size() && tokens[at].kind == kind; };
-  // A name that stands as an alias at `at`.
-  const auto isAlias = [&](std::size_t at) {
-    if (at == 0 || !isName(at) || is(at + 1, Kind::Dot)) return false;
-    const FromToken& before = tokens[at - 1];
-    return isName(at - 1) || IsWord(before, L"AS") || before.kind == Kind::Close || before.kind == Kind::Link;
+  // A name that may name a table or be an alias where a table stands, as the From's reader takes it.
+  const auto mayName = [&](std::size_t at) {
+    return is(at, Kind::Name) && !IsOneOf(tokens[at], kJoinWords) && !IsOneOf(tokens[at], kClauseWords);
+  };
+  // A name that stands as a name elsewhere: no word of an expression either.
+  const auto isName = [&](std::size_t at) { return mayName(at) && !IsOneOf(tokens[at], kExpressionWords); };
+  const auto endsItem = [&](std::size_t at) {
+    if (at >= tokens.size()) return true;
+    const FromToken& token = tokens[at];
+    return token.kind == Kind::Comma || token.kind == Kind::Close || IsOneOf(token, kJoinWords) ||
+           IsWord(token, L"ON") || IsWord(token, L"USING") || EndsOwnLevel(token);
   };
   FromWords words;
+  std::vector<bool> read(tokens.size());  // a table's name or an alias read where a table stands
+  // The tables' places, and each closing parenthesis whose opening one stands at one.
+  std::vector<std::size_t> opened;
+  std::vector<bool> closesTablesPlace(tokens.size());
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    if (tokens[at].kind == Kind::Open) opened.push_back(at);
+    if (tokens[at].kind == Kind::Close && !opened.empty()) {
+      closesTablesPlace[at] = IsTablesPlace(tokens, opened.back());
+      opened.pop_back();
+    }
+    if (!IsTablesPlace(tokens, at) || !mayName(at)) continue;
+    TableName name{std::nullopt, tokens[at].name};
+    std::size_t end = at;
+    if (is(at + 1, Kind::Dot)) {
+      if (!mayName(at + 2)) continue;
+      name = {tokens[at].name, tokens[at + 2].name};
+      end = at + 2;
+    }
+    // A name of three parts: which table it is cannot be told.
+    if (is(end + 1, Kind::Dot)) continue;
+    for (std::size_t part = at; part <= end; ++part) read[part] = true;
+    std::size_t after = is(end + 1, Kind::Link) ? end + 2 : end + 1;
+    const bool as = after < tokens.size() && IsWord(tokens[after], L"AS");
+    const std::size_t aliasAt = as ? after + 1 : after;
+    if (mayName(aliasAt) && !is(aliasAt + 1, Kind::Dot)) {
+      read[aliasAt] = true;
+      if (endsItem(aliasAt + 1)) {
+        words.aliases.push_back({tokens[aliasAt].name, name, own[at]});
+      } else {
+        words.untold.push_back({name, tokens[aliasAt].name, own[at]});
+      }
+    } else if (as) {
+      continue;  // AS without an alias: the words say nothing of the table
+    } else if (endsItem(after)) {
+      words.tables.push_back({name, own[at]});
+    } else {
+      std::optional<SqlName> word;
+      if (is(after, Kind::Name)) word = tokens[after].name;
+      words.untold.push_back({name, word, own[at]});
+    }
+  }
   for (std::size_t at = 1; at < tokens.size(); ++at) {
-    if (!isAlias(at)) continue;
-    FromAlias alias{tokens[at].name, std::nullopt};
-    // The table's name before it: [schema "."] table [link] [AS].
+    if (read[at] || is(at + 1, Kind::Dot)) continue;
     std::size_t before = at - 1;
-    if (IsWord(tokens[before], L"AS") && before > 0) --before;
+    const bool as = IsWord(tokens[before], L"AS");
+    if (as && before > 0) --before;
+    // After a subquery's or a join's parentheses that stand where a table does, its alias.
+    if (is(before, Kind::Close) && closesTablesPlace[before] && mayName(at)) {
+      words.aliases.push_back({tokens[at].name, std::nullopt, own[at]});
+      continue;
+    }
+    if (!isName(at) || !(isName(at - 1) || as || is(at - 1, Kind::Close) || is(at - 1, Kind::Link))) continue;
+    FromAlias alias{tokens[at].name, std::nullopt, false};
+    // The table's name before it: [schema "."] table [link] [AS].
     if (is(before, Kind::Link) && before > 0) --before;
     if (isName(before)) {
       alias.table = TableName{std::nullopt, tokens[before].name};
       if (before >= 2 && is(before - 1, Kind::Dot) && isName(before - 2)) alias.table->schema = tokens[before - 2].name;
     }
     words.aliases.push_back(std::move(alias));
-  }
-  for (std::size_t at = 0; at < tokens.size(); ++at) {
-    const bool tablesPlace = at == 0 || is(at - 1, Kind::Comma) || is(at - 1, Kind::Open) ||
-                             IsWord(tokens[at - 1], L"JOIN") || IsWord(tokens[at - 1], L"FROM");
-    if (!tablesPlace || !isName(at)) continue;
-    std::size_t table = at;
-    if (is(at + 1, Kind::Dot) && isName(at + 2)) table = at + 2;
-    const std::size_t after = is(table + 1, Kind::Link) ? table + 2 : table + 1;
-    if (!isAlias(after) && !(after < tokens.size() && IsWord(tokens[after], L"AS"))) {
-      words.tables.push_back(tokens[table].name);
-    }
   }
   return words;
 }
@@ -354,6 +437,50 @@ std::wstring AliasedTableRefusal(const SqlName& item, const std::wstring& shown,
          L" there as one more table, not the From's; name the alias as the load column's table.";
 }
 
+
+// The refusal of a load column's table that differs only in letter case from `alias`, which `shown`
+// (its From) gives: the source may read it as that alias or as one more table, whatever its driver
+// says of names' letter case.
+std::wstring OtherCaseAliasRefusal(const SqlName& item, const std::wstring& shown, const SqlName& alias) {
+  const std::wstring written = Platform::EscapeControlCharacters(WrittenName(alias));
+  return L"The load's select reads " + Platform::EscapeControlCharacters(item.text) +
+         L", which differs only in letter case from the alias " + written + L" " + shown +
+         L" gives: the source may read it as that alias or as one more table, not the From's; name the alias as the "
+         L"From writes it (" + written + L") as the load column's table, or load without the check "
+         L"(lt_non_mandatory_ind other than Y).";
+}
+
+// The refusal of a load column's table that `shown` (its From) names followed by what its words cannot
+// tell an alias from a clause of the From's own by (`follower`), or that is that word.
+std::wstring UntoldFollowerRefusal(const SqlName& item, const std::wstring& shown, const FromUntoldFollower& follower,
+                                   bool isTheWord) {
+  const std::wstring shownItem = Platform::EscapeControlCharacters(item.text);
+  const std::wstring word = follower.word ? Platform::EscapeControlCharacters(WrittenName(*follower.word)) : L"";
+  const std::wstring subject =
+      isTheWord ? L"which " + shown + L" writes after the table's name " +
+                      Platform::EscapeControlCharacters(WrittenName(follower.table.table))
+                : L"a table " + shown + L" names followed by " + (follower.word ? word : L"more than its name");
+  return L"The load's select reads " + shownItem + L", " + subject + L"; whether " +
+         (follower.word ? word : L"what follows it") +
+         L" is an alias or begins a clause of the From's own cannot be told from its words, so neither can the table "
+         L"the select reads as " + shownItem +
+         L": such a load's columns can be checked only through a From that is a list or join of tables' names, each "
+         L"with or without its alias (no comment, no clause of its own), or not at all (lt_non_mandatory_ind other "
+         L"than Y).";
+}
+
+// Whether two tables' names name one table, as the source compares names.
+bool SameTable(const TableName& a, const TableName& b, const SourceNameCase& names) {
+  return names.Same(a.table, b.table) && a.schema.has_value() == b.schema.has_value() &&
+         (!a.schema || names.Same(*a.schema, *b.schema));
+}
+
+// The place of the table `name` that a From that cannot be read names for `item`, as `said` says.
+SourceTablePlace PlaceOfWordTable(const TableName& name, const std::wstring& shown) {
+  if (!name.schema) return {SourceTablePlace::Kind::Unqualified, L"", false, name.table, shown + L" names no schema"};
+  return {SourceTablePlace::Kind::Qualified, name.schema->text, name.schema->quoted, name.table,
+          shown + L" names that schema"};
+}
 }  // namespace
 
 SqlName ReadSelectItemName(std::wstring_view text) {
@@ -445,10 +572,12 @@ SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : f
   }
   read_ = tables_.has_value();
   if (read_) return;
-  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, linked, true)) {
+  // Its words are read as a linked From's on every road: a remote table's name is its table's.
+  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, true, true)) {
     FromWords words = WordsOf(*tokens);
     wordAliases_ = std::move(words.aliases);
     wordTables_ = std::move(words.tables);
+    wordUntold_ = std::move(words.untold);
   }
   // A linked From that cannot be read so (a comment after the table, a link's name between quotes)
   // is read as one table's name whose link's name takes the rest, whatever it holds.
@@ -473,34 +602,80 @@ SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceName
 std::optional<SourceTablePlace> SourceFrom::PlaceInWords(const SqlName& item, const SourceNameCase& names) const {
   using Kind = SourceTablePlace::Kind;
   const std::wstring shown = ShownFrom(*from_);
-  std::vector<const FromAlias*> given;
-  for (const FromAlias& alias : wordAliases_) {
-    if (names.Same(alias.alias, item)) given.push_back(&alias);
-  }
-  if (!given.empty()) {
-    // An alias that is its own table's name names that table, wherever the words give it.
+  // An alias that is its own table's name names that table; any other is no table the catalog can be
+  // asked of. `own`: given at the From's own level, where a table's name alone is read from the current
+  // database.
+  const auto placeOfAliases = [&](const std::vector<const FromAlias*>& given, bool own) -> std::optional<SourceTablePlace> {
     const std::optional<TableName>& first = given.front()->table;
-    const bool own = std::all_of(given.begin(), given.end(), [&](const FromAlias* alias) {
-      const std::optional<TableName>& its = alias->table;
-      return its && names.Same(its->table, alias->alias) && names.Same(its->table, first->table) &&
-             its->schema.has_value() == first->schema.has_value() &&
-             (!its->schema || names.Same(*its->schema, *first->schema));
+    const bool itsOwn = std::all_of(given.begin(), given.end(), [&](const FromAlias* alias) {
+      return alias->table && names.Same(alias->table->table, alias->alias) && SameTable(*alias->table, *first, names);
     });
-    if (!own) return SourceTablePlace{Kind::Unaskable, L"", false, item, UnreadAliasRefusal(item, shown)};
-    if (!first->schema) return std::nullopt;
-    return SourceTablePlace{Kind::Qualified, first->schema->text, first->schema->quoted, first->table,
-                            shown + L" names that schema"};
-  }
-  std::vector<std::wstring> aliases;
-  for (const FromAlias& alias : wordAliases_) {
-    if (alias.table && Platform::EqualsNoCase(alias.table->table.text, item.text)) {
-      aliases.push_back(WrittenName(alias.alias));
+    if (!itsOwn) return SourceTablePlace{Kind::Unaskable, L"", false, item, UnreadAliasRefusal(item, shown)};
+    if (!first->schema && !own) return std::nullopt;
+    return PlaceOfWordTable(*first, shown);
+  };
+  const auto givenAs = [&](bool ownOnly) {
+    std::vector<const FromAlias*> given;
+    for (const FromAlias& alias : wordAliases_) {
+      if ((alias.ownLevel || !ownOnly) && names.Same(alias.alias, item)) given.push_back(&alias);
+    }
+    return given;
+  };
+  const auto namedAlone = [&](bool ownOnly) {
+    return std::any_of(wordTables_.begin(), wordTables_.end(), [&](const FromWordTable& table) {
+      return (table.ownLevel || !ownOnly) && Platform::EqualsNoCase(table.name.table.text, item.text);
+    });
+  };
+  const auto aliasesOfTable = [&](bool ownOnly) {
+    std::vector<std::wstring> aliases;
+    for (const FromAlias& alias : wordAliases_) {
+      if ((alias.ownLevel || !ownOnly) && alias.table && Platform::EqualsNoCase(alias.table->table.text, item.text)) {
+        aliases.push_back(WrittenName(alias.alias));
+      }
+    }
+    return aliases;
+  };
+
+  // The From's own level first: what a subquery or a condition gives never outranks it.
+  if (const std::vector<const FromAlias*> given = givenAs(true); !given.empty()) return placeOfAliases(given, true);
+  for (const FromUntoldFollower& follower : wordUntold_) {
+    if (follower.ownLevel && follower.word && names.Same(*follower.word, item)) {
+      return SourceTablePlace{Kind::Unaskable, L"", false, item, UntoldFollowerRefusal(item, shown, follower, true)};
     }
   }
-  const bool alsoNamed = std::any_of(wordTables_.begin(), wordTables_.end(), [&](const SqlName& table) {
-    return Platform::EqualsNoCase(table.text, item.text);
-  });
-  if (aliases.empty() || alsoNamed) return std::nullopt;
+  for (const FromAlias& alias : wordAliases_) {
+    if (alias.ownLevel && Platform::EqualsNoCase(alias.alias.text, item.text)) {
+      return SourceTablePlace{Kind::Unaskable, L"", false, item, OtherCaseAliasRefusal(item, shown, alias.alias)};
+    }
+  }
+  std::vector<const TableName*> tables;
+  for (const FromWordTable& table : wordTables_) {
+    if (table.ownLevel && names.Same(table.name.table, item)) tables.push_back(&table.name);
+  }
+  if (!tables.empty()) {
+    const bool one = std::all_of(tables.begin(), tables.end(),
+                                 [&](const TableName* table) { return SameTable(*table, *tables.front(), names); });
+    if (!one) {
+      return SourceTablePlace{Kind::Untold, L"", false, item,
+                              shown + L" names " + Platform::EscapeControlCharacters(item.text) + L" more than once"};
+    }
+    return PlaceOfWordTable(*tables.front(), shown);
+  }
+  if (!namedAlone(true)) {
+    for (const FromUntoldFollower& follower : wordUntold_) {
+      if (follower.ownLevel && Platform::EqualsNoCase(follower.table.table.text, item.text)) {
+        return SourceTablePlace{Kind::Unaskable, L"", false, item, UntoldFollowerRefusal(item, shown, follower, false)};
+      }
+    }
+    if (const std::vector<std::wstring> aliases = aliasesOfTable(true); !aliases.empty()) {
+      return SourceTablePlace{Kind::Unaskable, L"", false, item, AliasedTableRefusal(item, shown, aliases)};
+    }
+  }
+
+  // Then what the From's every level gives.
+  if (const std::vector<const FromAlias*> given = givenAs(false); !given.empty()) return placeOfAliases(given, false);
+  const std::vector<std::wstring> aliases = aliasesOfTable(false);
+  if (aliases.empty() || namedAlone(false)) return std::nullopt;
   return SourceTablePlace{Kind::Unaskable, L"", false, item, AliasedTableRefusal(item, shown, aliases)};
 }
 
@@ -518,6 +693,12 @@ SourceTablePlace SourceFrom::PlaceInTables(const SqlName& item, const SourceName
     ++matches;
   }
   if (matches == 0) {
+    // A name that differs only in letter case from an alias the From gives may be read as either.
+    for (const FromTable& candidate : *tables_) {
+      if (candidate.alias && Platform::EqualsNoCase(candidate.alias->text, item.text)) {
+        return {Kind::Unaskable, L"", false, item, OtherCaseAliasRefusal(item, shown, *candidate.alias)};
+      }
+    }
     // A table the From names only under an alias is no table of that name there: the source reads
     // the name as one more table, joined again, or as one the From does not hold; in another letter
     // case too, whichever way the source reads the two names.

@@ -108,11 +108,30 @@ struct FromTable {
   std::optional<SqlName> alias;
 };
 
-// A name that a From gives as an alias, and the table's name before it (nothing where none stands
-// there: a subquery's, or a join's between parentheses).
+// A name that a From's words give as an alias, and the table's name before it (nothing where none
+// stands there: a subquery's, or a join's between parentheses).
 struct FromAlias {
   SqlName alias;
   std::optional<TableName> table;
+  // Given at the From's own level: in its list or join, or a join's parentheses, before any clause of
+  // its own (WHERE, UNION, ...); never inside a subquery or a condition, whose names the select's own
+  // items cannot read.
+  bool ownLevel = false;
+};
+
+// A table's name that a From's words give without an alias, where a table stands.
+struct FromWordTable {
+  TableName name;
+  bool ownLevel = false;  // as FromAlias's
+};
+
+// A table's name that a From's words give followed by what they cannot tell an alias from the start
+// of a clause of the From's own by (FOR SYSTEM_TIME ..., TABLESAMPLE (10), OFFSET 0 ROWS): the word
+// that follows it, where it is one.
+struct FromUntoldFollower {
+  TableName table;
+  std::optional<SqlName> word;
+  bool ownLevel = false;  // as FromAlias's
 };
 
 // A load's From as written (nothing: the select is the load's own statement), read once: a list
@@ -130,11 +149,15 @@ class SourceFrom {
 
   // The place of `table`, a load column's source table as its select item writes it, the names
   // compared as `names` says: the table the From names so, or whose alias it is; a From that names
-  // it nowhere has it read by its name alone, as Teradata reads a table the From does not name. A
-  // name that the From's words give as an alias is never answered by another table of that name:
-  // where the From cannot be read, it is Unaskable, unless it is its own table's name; and a table's
+  // it nowhere has it read by its name alone, as Teradata reads a table the From does not name. Where
+  // the From cannot be read, its words at its own level answer first: a name given there (as an
+  // alias, or a table's name) is never outranked by one given inside a subquery or a condition. A name
+  // that the From's words give as an alias is never answered by another table of that name: where the
+  // From cannot be read, it is Unaskable, unless it is its own table's name. Unaskable too: a table's
   // name that the From gives only under an alias, compared without regard to letter case, whichever
-  // way the source reads the two, is Unaskable: the source would read it as one more table.
+  // way the source reads the two (the source would read it as one more table); a name that differs
+  // only in letter case from an alias the From gives (the source may read it as either); and a table's
+  // name, or a word after it, where the words cannot tell an alias from a clause of the From's own.
   SourceTablePlace PlaceOf(const std::wstring& table, const SourceNameCase& names) const;
 
  private:
@@ -147,8 +170,11 @@ class SourceFrom {
   std::optional<std::wstring> from_;
   bool read_ = false;                             // read as a list or join
   std::optional<std::vector<FromTable>> tables_;  // as read, or a linked From's one table
-  std::vector<FromAlias> wordAliases_;            // of a From not read: the aliases its words give
-  std::vector<SqlName> wordTables_;               // of a From not read: the tables' names its words give no alias
+  // Of a From not read: the aliases its words give, the tables' names they give no alias, and those
+  // they cannot tell whether they give one.
+  std::vector<FromAlias> wordAliases_;
+  std::vector<FromWordTable> wordTables_;
+  std::vector<FromUntoldFollower> wordUntold_;
 };
 
 // The refusal of a load whose `lt_source_schema` (`named`) is not `schema`, where the select reads

@@ -244,12 +244,13 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheSourceForItsColumnsBeforeThePreLoadAction
 
 // The columns are asked in the schema the insert-select reads: the one that qualifies the table in
 // its From, whatever the case, never the link's user's own (where AMOUNT was found missing and the
-// amounts loaded NULL); a lt_source_schema that names another fails the load before its pre-load
-// action, the target as it was. Where the From cannot tell (a comment), the schema lt_source_schema
-// names is asked, and without one the link's user's own. A column found missing is one of a table
-// that is there: a schema that holds no such table (sales, whose every column was taken for missing
-// and loaded NULL) fails the load before its pre-load action, naming the schemas that hold it, as
-// does a table that no schema holds.
+// amounts loaded NULL), in a From that cannot be read (a comment) as its words name it too (where once
+// the link's user's own was asked, and the amounts loaded NULL); a lt_source_schema that names another
+// fails the load before its pre-load action, the target as it was. Where the From names no schema, the
+// schema lt_source_schema names is asked, and without one the link's user's own. A column found missing
+// is one of a table that is there: a schema that holds no such table (sales, whose every column was
+// taken for missing and loaded NULL) fails the load before its pre-load action, naming the schemas
+// that hold it, as does a table that no schema holds.
 TEST_F(DatabaseLinkCatalogTest, AsksTheColumnsInTheSchemaItsFromNames) {
   const std::string commented = "dw.STAGE_ORDERS /* staged */";
   struct Case {
@@ -264,20 +265,24 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheColumnsInTheSchemaItsFromNames) {
       {"LINK_OTHER", "dw.STAGE_ORDERS", "sales",
        unchecked_ + L"lt_source_schema names sales, but the load's select reads STAGE_ORDERS from dw, as its From "
                     L"(dw.STAGE_ORDERS) names that schema; the From alone says which schema is read (schema.table)."},
-      {"LINK_UNTOLD_NAMED", commented, "DW", amounts_},
-      {"LINK_UNTOLD_OTHER", commented, "sales",
+      {"LINK_COMMENT_NAMED", commented, "DW", amounts_},
+      {"LINK_COMMENT_OTHER", commented, "sales",
+       unchecked_ + L"lt_source_schema names sales, but the load's select reads STAGE_ORDERS from dw, as its From "
+                    L"(dw.STAGE_ORDERS /* staged */) names that schema; the From alone says which schema is read "
+                    L"(schema.table)."},
+      {"LINK_COMMENT", commented, "", amounts_},
+      {"LINK_ALONE_OTHER", "STAGE_ORDERS /* staged */", "sales",
        unchecked_ + L"The load's select reads STAGE_ORDERS from \"sales\", as lt_source_schema names that schema and "
-                    L"its From (dw.STAGE_ORDERS /* staged */) cannot be read as a list or join of tables' names, but "
-                    L"the source holds no table STAGE_ORDERS in \"sales\"; it stands in DW, LINKUSER."},
-      {"LINK_UNTOLD", commented, "", noAmounts_},
+                    L"its From (STAGE_ORDERS /* staged */) names no schema, but the source holds no table STAGE_ORDERS "
+                    L"in \"sales\"; it stands in DW, LINKUSER."},
       {"LINK_FROM_NONE", "sales.STAGE_ORDERS", "",
        unchecked_ + L"The load's select reads STAGE_ORDERS from \"sales\", as its From (sales.STAGE_ORDERS) names "
                     L"that schema, but the source holds no table STAGE_ORDERS in \"sales\"; it stands in DW, "
                     L"LINKUSER."},
       {"LINK_NOWHERE", "GONE_ORDERS /* gone */", "",
        unchecked_ + L"The load's select reads GONE_ORDERS from a schema that cannot be told, as its From (GONE_ORDERS "
-                    L"/* gone */) cannot be read as a list or join of tables' names and the link's user's own schema "
-                    L"holds no such table; no schema of the source holds it.",
+                    L"/* gone */) names no schema and the link's user's own schema holds no such table; no schema of "
+                    L"the source holds it.",
        "GONE_ORDERS"},
   };
   for (const Case& c : cases) {
@@ -285,8 +290,8 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheColumnsInTheSchemaItsFromNames) {
   }
 }
 
-// A From that cannot tell its schema, and no lt_source_schema: the columns are asked of the link's
-// user's own schema. Where it holds no such table, the schemas that hold it are asked of
+// A From that names no schema, and no lt_source_schema: the columns are asked of the link's user's own
+// schema. Where it holds no such table, the schemas that hold it are asked of
 // all_tab_columns (user_tab_columns has no owner to answer), and a name among them that holds a line
 // end is shown escaped, the refusal one line. An answer of those schemas that breaks off fails the
 // load with its reason, never read as the schemas fetched before. Each refused load keeps its target.
@@ -299,8 +304,8 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheSchemasThatHoldATableOfEverySchemasCatalo
       {"LINK_OWN", "STAGE_ORDERS", Rows{{"1", "1"}, {"2", "2"}}},
       {"LINK_ELSEWHERE", "ELSEWHERE_ORDERS",
        unchecked_ + L"The load's select reads ELSEWHERE_ORDERS from a schema that cannot be told, as its From "
-                    L"(dw.ELSEWHERE_ORDERS /* untold */) cannot be read as a list or join of tables' names and the "
-                    L"link's user's own schema holds no such table; it stands in SA\\nLES, SALES."},
+                    L"(ELSEWHERE_ORDERS /* untold */) names no schema and the link's user's own schema holds no such "
+                    L"table; it stands in SA\\nLES, SALES."},
       {"LINK_CUT", "CUT_ORDERS",
        L"Attempt to validate source column has failed!\n[tdlite][Teradata Database] Link lost while the schemas were "
        L"read"},
@@ -308,7 +313,7 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheSchemasThatHoldATableOfEverySchemasCatalo
   for (const Case& c : cases) {
     // LINK_OWN's AMOUNT is its ORDER_ID, which the link's user's own table has.
     const std::string amount = c.name == "LINK_OWN" ? "ORDER_ID" : "AMOUNT";
-    ExpectLinkLoad(AddLinkLoad(c.name, c.table, amount, "dw." + c.table + " /* untold */"), c.name, c.outcome);
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, amount, c.table + " /* untold */"), c.name, c.outcome);
   }
 }
 

@@ -281,7 +281,8 @@ TEST_F(SourceColumnCheckTest, AColumnHeldOnlyInAnotherLetterCaseIsRefusedNamingT
 // where the round before refused such loads as rows of more than one table. A name that is no catalog
 // holding the table is refused as a schema without it is, naming those that do, where the rows of one
 // catalog once answered for any schema and the select then failed at the source. Only where nothing
-// names one and more than one answers is the load refused, never pooled; rows that name no catalog
+// names one and more than one answers is the load refused, never pooled, in the words a source with
+// schemas has for it (the current database untold, or holding no such table); rows that name no catalog
 // either are told apart by nothing, and a column standing twice in them shows two tables.
 TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
   Source({"misc"}, "CREATE TABLE misc.other_rows (one INTEGER)");
@@ -290,6 +291,9 @@ TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
       AddSourceDriver("Catalogs", {{"Databases", both}, {"NoSchemas", "Yes"}, {"DefaultDatabase", "stage"}});
   const int untold = AddSourceDriver(
       "Untold", {{"Databases", both}, {"NoSchemas", "Yes"}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}});
+  const int otherDatabase = AddSourceDriver(
+      "OtherDatabase",
+      {{"Databases", SourceDatabases({"misc", "sales", "stage"})}, {"NoSchemas", "Yes"}, {"DefaultDatabase", "misc"}});
   const int unnamed = AddSourceDriver("Unnamed", {{"Databases", both}, {"NoSchemas", "Yes"}, {"NoCatalogs", "Yes"}});
   const int one = AddSourceDriver("One", {{"Databases", SourceDatabases({"misc", "stage"})}, {"NoSchemas", "Yes"}});
   // Drivers that take no notice of a schema asked: the current database's question answers every
@@ -307,6 +311,16 @@ TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
       L": which table the select reads cannot be told, and another's columns would be taken for its own; such a "
       L"load's columns can be checked only where one table of that name answers, or not at all "
       L"(lt_non_mandatory_ind other than Y).";
+  const std::wstring untoldSchema =
+      L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders) names no "
+      L"schema, ";
+  const std::wstring twoSchemas = L" and the table stands in more than one schema (sales, stage)";
+  const std::wstring namedWayOut = L"; the From (schema.table) or lt_source_schema says which schema is read.";
+  // The TPT load reads no lt_source_schema, and says so.
+  const std::wstring unnamedWayOut =
+      L"; this load reads no lt_source_schema, so only a From that names the table with its schema (schema.table, in "
+      L"a list or join too) says which schema is read, or no column is looked up where none need be there "
+      L"(lt_non_mandatory_ind other than Y).";
   const Rows sales = {{"7", "W"}};
   ExpectOrdersLoads({
       {"CATALOGS", catalogs, {"load_orders", "stage.load_orders", "region"}, "", regions_},
@@ -322,10 +336,14 @@ TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
       {"CATALOGS_NEITHER", catalogs, {"load_orders", "misc.load_orders", "region"}, "",
        L"The load's select reads load_orders from \"misc\", as its From (misc.load_orders) names that schema, but the "
        L"source holds no table load_orders in \"misc\"; it stands in sales, stage."},
-      {"CATALOGS_UNTOLD", catalogs, {"load_orders", "load_orders /* c */", "region"}, "",
-       pooled + L"its catalogs sales, stage" + wayOut},
+      {"CATALOGS_COMMENT", catalogs, {"load_orders", "load_orders /* c */", "region"}, "", regions_},
+      // A current database that is untold, or holds no such table, tells no catalog, as it tells no
+      // schema.
       {"CATALOGS_UNTOLD_DATABASE", untold, {"load_orders", "load_orders", "region"}, "",
-       pooled + L"its catalogs sales, stage" + wayOut},
+       untoldSchema + L"the source's driver tells no current database" + twoSchemas + namedWayOut},
+      {"CATALOGS_OTHER_DATABASE", otherDatabase, {"load_orders", "load_orders", "region"}, "",
+       untoldSchema + L"the current database the source's driver tells (misc) holds no such table" + twoSchemas +
+           namedWayOut},
       {"CATALOGS_UNCHECKED", catalogs, {"load_orders", "load_orders /* c */", "region", false}, "", regions_},
       {"UNNAMED", unnamed, {"load_orders", "stage.load_orders", "region"}, "",
        pooled + L"more than one table (its column order_id stands in more than one of its rows)" + wayOut},
@@ -340,13 +358,13 @@ TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
       {"ONE_NEITHER", one, {"load_orders", "sales.load_orders", "region"}, "",
        L"The load's select reads load_orders from \"sales\", as its From (sales.load_orders) names that schema, but "
        L"the source holds no table load_orders in \"sales\"; it stands in stage."},
-  });
+  }, [&](const std::wstring& refusal) { return Platform::Replace(refusal, namedWayOut, unnamedWayOut); });
 }
 
 // The catalog is read once for each table, in each schema, the load asks about, however many of its
 // columns it asks: once a catalog call was made for every column, each reading every column of the
 // table, so that the check took a time that grew with the square of the columns. The every-schema
-// question of a From that cannot tell is read once too.
+// question where no From tells is read once too.
 TEST_F(SourceColumnCheckTest, EachTableIsReadOnceHoweverManyOfItsColumnsTheLoadAsks) {
   const std::filesystem::path journal = folder_ / "catalog.journal";
   const int journaled =
@@ -356,14 +374,19 @@ TEST_F(SourceColumnCheckTest, EachTableIsReadOnceHoweverManyOfItsColumnsTheLoadA
     std::string from;
     std::string orders;  // the load columns' name of load_orders
     std::vector<std::string> questions;  // the journal's catalog calls, in order
+    std::string statement = "";          // lt_load_statement
   } cases[] = {
       {"stage.load_orders o, stage.one_row", "o",
        {"SQLColumns stage|load\\_orders|%", "SQLColumns stage|one\\_row|%"}},
       // Named alone, the tables are asked of the current database.
       {"load_orders o CROSS JOIN one_row", "o", {"SQLColumns stage|load\\_orders|%", "SQLColumns stage|one\\_row|%"}},
-      // Where the From cannot tell, the one schema that holds each table is found by one question.
+      // A From that cannot be read is asked where its words name each table.
       {"stage.load_orders /* staged */, stage.one_row", "load_orders",
-       {"SQLColumns %|load\\_orders|%", "SQLColumns %|one\\_row|%"}},
+       {"SQLColumns stage|load\\_orders|%", "SQLColumns stage|one\\_row|%"}},
+      // Where no From tells (the select is the load's statement), the one schema that holds each table is
+      // found by one question.
+      {"", "load_orders", {"SQLColumns %|load\\_orders|%", "SQLColumns %|one\\_row|%"},
+       "SELECT o.order_id, o.region, NULL, o.order_id, r.one, NULL FROM stage.load_orders o, stage.one_row r"},
   };
   for (const Case& c : cases) {
     std::vector<Repository::LoadColumnSeed> columns;
@@ -376,6 +399,7 @@ TEST_F(SourceColumnCheckTest, EachTableIsReadOnceHoweverManyOfItsColumnsTheLoadA
                                          .loadType = "O",
                                          .connectionKey = journaled,
                                          .database = "dw",
+                                         .loadStatement = c.statement,
                                          .columns = columns,
                                          .otherColumns = {{"lt_from_table", c.from},
                                                           {"lt_transform_ind", std::string("Y")},

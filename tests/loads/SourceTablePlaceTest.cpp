@@ -143,8 +143,9 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
     EXPECT_EQ(place.said, whole ? c.said : L"its From (" + Platform::EscapeControlCharacters(*c.from) + L")" + c.said)
         << shown;
   }
-  // Unlinked, an "@" is no piece of a From.
-  EXPECT_EQ(SourceFrom(L"stage.orders@remote", false).PlaceOf(L"orders", SourceNameCase{}).kind, Kind::Untold);
+  // Unlinked, an "@" is no piece of a From that is read; its words read a remote table's name as the
+  // link road does.
+  EXPECT_EQ(SourceFrom(L"stage.orders@remote", false).PlaceOf(L"orders", SourceNameCase{}).kind, Kind::Qualified);
 }
 
 // The refusal of a load column's table `item` that the From `from`, which cannot be read, gives as
@@ -168,9 +169,10 @@ std::wstring AliasedTable(const std::wstring& item, const std::wstring& from, co
 // AS or a parenthesis, outside its comments, never after a word of a condition nor before a "."), no
 // other table of that name answers for it: the load is refused, saying so and naming the ways out,
 // whatever tables of that name the source holds (once a real table one_row was asked, and every value
-// loaded blank), unless the alias is its own table's name. A table's name that it gives only under an
-// alias is refused as in a From that is read, its letter case aside. Names its words give otherwise
-// are read from where no From tells.
+// loaded blank), unless the alias is its own table's name, which names that table. A table's name that
+// it gives only under an alias is refused as in a From that is read, its letter case aside, as is a
+// name that differs from an alias only in letter case. A table's name its words give alone, where a
+// table stands, is read where they say; names they give otherwise are read from where no From tells.
 TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnotherTable) {
   using Kind = SourceTablePlace::Kind;
   using Rule = SourceNameCase::Rule;
@@ -187,7 +189,12 @@ TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnothe
       {L"stage.load_orders o /* staged */", L"o", Kind::Unaskable, UnreadAlias(L"o", L"stage.load_orders o /* staged */")},
       {L"stage.load_orders one_row WHERE one_row.order_id > 0", L"one_row", Kind::Unaskable,
        UnreadAlias(L"one_row", L"stage.load_orders one_row WHERE one_row.order_id > 0")},
-      {L"stage.load_orders AS \"o x\" -- staged", L"\"O X\"", Kind::Untold, L"", L"", &sensitive},
+      {L"stage.load_orders AS \"o x\" -- staged", L"\"O X\"", Kind::Unaskable,
+       L"The load's select reads O X, which differs only in letter case from the alias \"o x\" its From "
+       L"(stage.load_orders AS \"o x\" -- staged) gives: the source may read it as that alias or as one more table, "
+       L"not the From's; name the alias as the From writes it (\"o x\") as the load column's table, or load without "
+       L"the check (lt_non_mandatory_ind other than Y).",
+       L"", &sensitive},
       {L"stage.load_orders AS \"o x\" -- staged", L"\"o x\"", Kind::Unaskable,
        UnreadAlias(L"o x", L"stage.load_orders AS \"o x\" -- staged")},
       {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"r", Kind::Unaskable,
@@ -202,7 +209,7 @@ TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnothe
       {L"stage.load_orders -- note\no", L"o", Kind::Unaskable, UnreadAlias(L"o", L"stage.load_orders -- note\\no")},
       // Its own table's name: that table.
       {L"stage.one_row one_row WHERE one_row.one > 0", L"one_row", Kind::Qualified, L"", L"stage"},
-      {L"one_row AS one_row /* c */", L"one_row", Kind::Untold, L""},
+      {L"one_row AS one_row /* c */", L"one_row", Kind::Unqualified, L""},
       // A table's name given only under an alias, in any letter case.
       {L"stage.load_orders o /* c */", L"load_orders", Kind::Unaskable,
        AliasedTable(L"load_orders", L"stage.load_orders o /* c */", L"alias o")},
@@ -210,12 +217,12 @@ TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnothe
        AliasedTable(L"load_orders", L"stage.LOAD_ORDERS o /* c */", L"alias o"), L"", &sensitive},
       {L"stage.load_orders o WHERE o.i > 0 UNION SELECT * FROM sales.load_orders p", L"LOAD_ORDERS", Kind::Unaskable,
        AliasedTable(L"LOAD_ORDERS", L"stage.load_orders o WHERE o.i > 0 UNION SELECT * FROM sales.load_orders p",
-                    L"aliases o, p")},
+                    L"alias o")},
       // Controls: a table's name also given without an alias, a table's name or a schema's, a column of
       // a condition, a word of a comment, a name after a condition's word or before a ".".
-      {L"stage.load_orders o, stage.load_orders WHERE o.i = 1", L"load_orders", Kind::Untold, L""},
+      {L"stage.load_orders o, stage.load_orders WHERE o.i = 1", L"load_orders", Kind::Qualified, L"", L"stage"},
       {L"stage.load_orders /* o */", L"o", Kind::Untold, L""},
-      {L"stage.load_orders /* x */", L"load_orders", Kind::Untold, L""},
+      {L"stage.load_orders /* x */", L"load_orders", Kind::Qualified, L"", L"stage"},
       {L"stage.load_orders /* x */", L"stage", Kind::Untold, L""},
       {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"i", Kind::Untold, L""},
       {L"stage.load_orders o WHERE o.order_id > 0 AND region IS NOT NULL", L"region", Kind::Untold, L""},
@@ -232,11 +239,120 @@ TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnothe
     EXPECT_EQ(place.kind, c.kind) << shown;
     EXPECT_EQ(place.schema, c.schema) << shown;
     EXPECT_EQ(place.said, c.kind == Kind::Unaskable ? c.said
-                          : c.kind == Kind::Qualified
-                              ? L"its From (" + c.from + L") names that schema"
+                          : c.kind == Kind::Qualified   ? L"its From (" + c.from + L") names that schema"
+                          : c.kind == Kind::Unqualified ? L"its From (" + c.from + L") names no schema"
                               : L"its From (" + Platform::EscapeControlCharacters(c.from) +
                                     L") cannot be read as a list or join of tables' names")
         << shown;
+  }
+}
+
+// The refusal of a load column's table `item` that differs only in letter case from `alias` (as the
+// From `from` writes it).
+std::wstring OtherCaseAlias(const std::wstring& item, const std::wstring& from, const std::wstring& alias) {
+  return L"The load's select reads " + item + L", which differs only in letter case from the alias " + alias +
+         L" its From (" + from + L") gives: the source may read it as that alias or as one more table, not the "
+         L"From's; name the alias as the From writes it (" + alias + L") as the load column's table, or load without "
+         L"the check (lt_non_mandatory_ind other than Y).";
+}
+
+// The refusal of a load column's table `item` that the From `from` names followed by `word` (or that
+// is `word`, written after the table `table`), which its words cannot tell an alias from a clause by.
+std::wstring UntoldFollower(const std::wstring& item, const std::wstring& from, const std::wstring& word,
+                            const std::wstring& table = L"") {
+  const std::wstring subject = table.empty() ? L"a table its From (" + from + L") names followed by " + word
+                                             : L"which its From (" + from + L") writes after the table's name " + table;
+  return L"The load's select reads " + item + L", " + subject + L"; whether " + word +
+         L" is an alias or begins a clause of the From's own cannot be told from its words, so neither can the table "
+         L"the select reads as " + item +
+         L": such a load's columns can be checked only through a From that is a list or join of tables' names, each "
+         L"with or without its alias (no comment, no clause of its own), or not at all (lt_non_mandatory_ind other "
+         L"than Y).";
+}
+
+// A From's words have one reading. What stands at its own level (its list or join, before a clause of
+// its own) comes first: a name given inside a subquery, a condition or another select of a UNION never
+// outranks it (once dw.load_orders, a subquery's alias load_orders, was asked for the table the From
+// starts with, and every value loaded blank). Where a table stands, a name after a table's name is its
+// alias whatever word it is, as the From's reader takes it (gt, lt, over: once they were no alias
+// there, and a real table gt was asked instead), when what follows it ends the table's item; else the
+// words cannot tell an alias from a clause of the From's own (FOR SYSTEM_TIME, TABLESAMPLE, OFFSET: once
+// refused as "calls only by its alias FOR", wrong advice). A name that differs from an alias only in
+// letter case is refused whatever the driver says. A list of remote tables with a comment is read by
+// its words on both roads.
+TEST(SourceTablePlaceTest, AFromsWordsHaveOneReadingWhoseOwnLevelComesFirst) {
+  using Kind = SourceTablePlace::Kind;
+  using Rule = SourceNameCase::Rule;
+  const SourceNameCase mixed;
+  const SourceNameCase sensitive{Rule::Sensitive, Rule::Sensitive};
+  const std::wstring exists =
+      L"stage.load_orders WHERE NOT EXISTS (SELECT 1 FROM dw.load_orders load_orders WHERE load_orders.regionx = 'zz')";
+  const std::wstring unionInside = L"stage.load_orders WHERE order_id IN (SELECT order_id FROM dw.load_orders "
+                                   L"load_orders UNION ALL SELECT one FROM stage.one_row)";
+  const std::wstring unionAfter = L"stage.load_orders UNION ALL SELECT * FROM dw.load_orders load_orders";
+  const std::wstring aliasedInside =
+      L"stage.one_row r JOIN stage.load_orders o ON o.i IN (SELECT i FROM sales.load_orders) /* c */";
+  const std::wstring forTime = L"stage.load_orders FOR SYSTEM_TIME AS OF TIMESTAMP '2020-01-01 00:00:00'";
+  struct Case {
+    std::wstring from;
+    bool linked;
+    std::wstring item;
+    Kind kind;
+    std::wstring said;  // Unaskable: the refusal; else the schema asked, "" for none
+    const SourceNameCase* names = nullptr;
+  } cases[] = {
+      {exists, false, L"load_orders", Kind::Qualified, L"stage"},
+      {exists, true, L"load_orders", Kind::Qualified, L"stage"},
+      {unionInside, false, L"load_orders", Kind::Qualified, L"stage"},
+      {unionAfter, false, L"load_orders", Kind::Qualified, L"stage"},
+      {L"(stage.load_orders JOIN stage.one_row r ON r.one = 1) /* c */", false, L"load_orders", Kind::Qualified,
+       L"stage"},
+      {aliasedInside, false, L"load_orders", Kind::Unaskable,
+       AliasedTable(L"load_orders", aliasedInside, L"alias o")},
+      // Words of an expression after a table's name, as the From's reader reads them.
+      {L"stage.load_orders gt", false, L"gt", Kind::Qualified, L"stage"},
+      {L"stage.load_orders gt /* c */", false, L"gt", Kind::Unaskable,
+       UnreadAlias(L"gt", L"stage.load_orders gt /* c */")},
+      {L"stage.load_orders lt WHERE lt.order_id > 0", false, L"lt", Kind::Unaskable,
+       UnreadAlias(L"lt", L"stage.load_orders lt WHERE lt.order_id > 0")},
+      {L"stage.load_orders over -- c", true, L"OVER", Kind::Unaskable,
+       UnreadAlias(L"OVER", L"stage.load_orders over -- c")},
+      {L"stage.load_orders AS partition /* c */", false, L"partition", Kind::Unaskable,
+       UnreadAlias(L"partition", L"stage.load_orders AS partition /* c */")},
+      // In another letter case than an alias, whatever the driver says.
+      {L"stage.load_orders ONE_ROW", false, L"one_row", Kind::Unaskable,
+       OtherCaseAlias(L"one_row", L"stage.load_orders ONE_ROW", L"ONE_ROW"), &sensitive},
+      {L"stage.load_orders ONE_ROW /* c */", false, L"one_row", Kind::Unaskable,
+       OtherCaseAlias(L"one_row", L"stage.load_orders ONE_ROW /* c */", L"ONE_ROW"), &sensitive},
+      {L"stage.load_orders O", false, L"o", Kind::Qualified, L"stage"},
+      // What its words cannot tell from an alias.
+      {forTime, false, L"load_orders", Kind::Unaskable, UntoldFollower(L"load_orders", forTime, L"FOR")},
+      {forTime, false, L"FOR", Kind::Unaskable, UntoldFollower(L"FOR", forTime, L"FOR", L"load_orders")},
+      {L"load_orders@remote AS OF SCN 12345", true, L"load_orders", Kind::Unaskable,
+       UntoldFollower(L"load_orders", L"load_orders@remote AS OF SCN 12345", L"OF")},
+      {L"stage.load_orders INDEXED BY ix", false, L"load_orders", Kind::Unaskable,
+       UntoldFollower(L"load_orders", L"stage.load_orders INDEXED BY ix", L"INDEXED")},
+      {L"stage.load_orders TABLESAMPLE (10)", false, L"load_orders", Kind::Unaskable,
+       UntoldFollower(L"load_orders", L"stage.load_orders TABLESAMPLE (10)", L"TABLESAMPLE")},
+      {L"stage.load_orders FETCH FIRST 1 ROWS ONLY", false, L"load_orders", Kind::Unaskable,
+       UntoldFollower(L"load_orders", L"stage.load_orders FETCH FIRST 1 ROWS ONLY", L"FETCH")},
+      {L"stage.load_orders OFFSET 0 ROWS", false, L"load_orders", Kind::Unaskable,
+       UntoldFollower(L"load_orders", L"stage.load_orders OFFSET 0 ROWS", L"OFFSET")},
+      {L"stage.load_orders SAMPLE 10", false, L"load_orders", Kind::Qualified, L"stage"},
+      // A list of remote tables with a comment, on both roads.
+      {L"dw.ORDERS@remote, dw.ITEMS@remote -- c", true, L"ITEMS", Kind::Qualified, L"dw"},
+      {L"dw.ORDERS@remote, dw.ITEMS@remote -- c", false, L"ITEMS", Kind::Qualified, L"dw"},
+      {L"stage.load_orders, sales.load_orders /* c */", false, L"load_orders", Kind::Untold, L""},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = Platform::ToUtf8(c.from + L" / " + c.item);
+    const SourceTablePlace place = SourceFrom(c.from, c.linked).PlaceOf(c.item, c.names ? *c.names : mixed);
+    EXPECT_EQ(place.kind, c.kind) << shown;
+    if (c.kind == Kind::Unaskable) {
+      EXPECT_EQ(place.said, c.said) << shown;
+    } else {
+      EXPECT_EQ(place.schema, c.said) << shown;
+    }
   }
 }
 
@@ -311,8 +427,13 @@ TEST(SourceTablePlaceTest, ALinkedFromIsAListOrJoinOfRemoteTables) {
        L"orders", L" names that schema"},
       {L"stage.a, stage.b", L"a", Kind::Qualified, L"stage", L"a", L" names that schema"},
       {L"\"Sales\".\"Orders\"@remote \"o\"", L"\"o\"", Kind::Qualified, L"Sales", L"Orders", L" names that schema"},
-      // Names as the source reads them: a quoted alias in lower case is not the plain one.
-      {L"sales.orders@remote \"o\"", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
+      // Names as the source reads them: a quoted alias in lower case is not the plain one, and may be read
+      // as either.
+      {L"sales.orders@remote \"o\"", L"o", Kind::Unaskable, L"", L"o",
+       L"The load's select reads o, which differs only in letter case from the alias \"o\" its From "
+       L"(sales.orders@remote \"o\") gives: the source may read it as that alias or as one more table, not the "
+       L"From's; name the alias as the From writes it (\"o\") as the load column's table, or load without the check "
+       L"(lt_non_mandatory_ind other than Y)."},
       {L"sales.orders@remote o", L"orders", Kind::Unaskable, L"", L"orders",
        L"The load's select reads orders, a table its From (sales.orders@remote o) calls only by its alias o: the "
        L"source reads orders there as one more table, not the From's; name the alias as the load column's table."},
@@ -334,7 +455,8 @@ TEST(SourceTablePlaceTest, ALinkedFromIsAListOrJoinOfRemoteTables) {
        AliasedTable(L"LOAD_ORDERS", L"stage.load_orders@remote o /* staged */", L"alias o")},
       // Nor one table's name so.
       {L"sales.orders@", L"orders", Kind::Untold, L"", L"orders", unread},
-      {L"stage.a /* x */", L"a", Kind::Untold, L"", L"a", unread},
+      // Its words name the table alone, where a table stands.
+      {L"stage.a /* x */", L"a", Kind::Qualified, L"stage", L"a", L" names that schema"},
   };
   for (const Case& c : cases) {
     const std::string shown = Platform::ToUtf8(c.from + L" / " + c.item);
@@ -373,10 +495,10 @@ TEST(SourceTablePlaceTest, ANameIsComparedAsTheSourceReadsIt) {
     EXPECT_TRUE(c.names.Holds(c.plainStored, plain)) << shown;
     EXPECT_EQ(c.names.Same(plain, quoted), c.same) << shown;
   }
-  // An alias is the column's table as the source compares the two.
+  // An alias is the column's table as the source compares the two; in another letter case it may be
+  // read as either, whatever the driver says.
   const SourceNameCase byCase{Rule::Sensitive, Rule::Sensitive};
-  EXPECT_EQ(SourceFrom(L"stage.load_orders o", false).PlaceOf(L"O", byCase).said,
-            L"its From (stage.load_orders o) names another table");
+  EXPECT_EQ(SourceFrom(L"stage.load_orders o", false).PlaceOf(L"O", byCase).kind, SourceTablePlace::Kind::Unaskable);
   EXPECT_EQ(SourceFrom(L"stage.load_orders o", false).PlaceOf(L"o", byCase).kind, SourceTablePlace::Kind::Qualified);
 }
 
