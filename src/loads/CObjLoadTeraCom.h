@@ -315,6 +315,7 @@ class CObjLoadTeraCom {
     std::wstring loadColumn;  // the load column it fills
     std::wstring sourceTable;
     std::wstring sourceColumn;
+    std::wstring qualifier;  // what the item writes before its column's name ("o."), or nothing
     bool asked = false;
   };
   // A database-link load as made: its statement is `head`, the items in the forms the source's
@@ -510,11 +511,17 @@ class CObjLoadTeraCom {
   // `lt_source_schema` (`namedSchema`; nothing for a load that reads none) say (SourceCatalog, which
   // reads each table once):
   // `present` says which are there (an item not asked is), `missing` names those that are not,
-  // after `heading`. False, with the reason, when a column cannot be looked up or the table the
-  // select reads cannot be told.
+  // after `heading`. A column its catalog lacks is asked of the source itself before it is taken for
+  // missing: the select reading it through the From (`selectTail`, the select after its list, where
+  // the items make that list; nothing where none is left out of it, as from the load's statement or
+  // a list of source columns that stands in for them), prepared on the source's connection
+  // (PreparedColumnCheck). False, with the reason, when a column
+  // cannot be looked up, the table the select reads cannot be told, or the source reads a column its
+  // catalog's answer lacks.
   bool AskSourceColumns(const OdbcSourceHandles& source, const std::optional<std::wstring>& namedSchema,
-                        const std::optional<std::wstring>& from, const std::vector<SelectItem>& items,
-                        const std::wstring& heading, std::vector<bool>& present, std::wstring& missing);
+                        const std::optional<std::wstring>& from, const std::optional<std::wstring>& selectTail,
+                        const std::vector<SelectItem>& items, const std::wstring& heading, std::vector<bool>& present,
+                        std::wstring& missing);
   bool OdbcTransferLoad(const LoadTableRow& row, TransferRun& run);
   // The native load's connection read for its work folder: false, with the reason, when it cannot
   // be read, is neither an ODBC nor a Hadoop connection or names no work folder, or when the

@@ -8,6 +8,7 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
+#include "loads/PreparedColumnCheck.h"
 #include "loads/SourceTablePlace.h"
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
@@ -144,6 +145,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         item.loadColumn = read.Text(name);
         item.sourceTable = read.Text(table);
         item.sourceColumn = read.Text(column);
+        item.qualifier = item.sourceTable.empty() ? L"" : item.sourceTable + L".";
         const std::wstring code = read.Text(transformCode);
         if (Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty()) {
           const std::wstring expression = RemoveDashComments(code);
@@ -153,7 +155,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         } else if (item.sourceColumn.empty()) {
           item.present = item.missing = L"NULL";
         } else {
-          item.present = (item.sourceTable.empty() ? L"" : item.sourceTable + L".") + item.sourceColumn;
+          item.present = item.qualifier + item.sourceColumn;
           item.missing = L"NULL";
         }
         // Whether the source has the column is asked of it through the link, of the table the select
@@ -264,9 +266,14 @@ std::optional<SourceColumnNames> CObjLoadTeraCom::ReadLinkTableColumns(const std
 
 // The source is asked now, as it changes nothing: a question it cannot answer fails the load before
 // the pre-load action. The names of each table's columns as its catalog holds them are read once,
-// at its first column asked, and every column of it answered from them.
+// at its first column asked, and every column of it answered from them. A column they lack is asked
+// of the source itself before it is loaded NULL: the select reading it, prepared on the connection
+// that runs the insert-select.
 bool CObjLoadTeraCom::CheckLinkSourceColumns(const std::wstring& atLink, LinkLoadRun& run) {
   std::vector<std::optional<SourceColumnNames>> columnsOf(run.tables.size());
+  PreparedColumnCheck prepared(
+      [this](const std::wstring& text) { return SourcePrepares(frame->environment, frame->connection1, text); },
+      run.tail);
   for (std::size_t i = 0; i < run.items.size(); ++i) {
     const SelectItem& item = run.items[i];
     run.present.push_back(true);
@@ -277,8 +284,14 @@ bool CObjLoadTeraCom::CheckLinkSourceColumns(const std::wstring& atLink, LinkLoa
       columnsOf[at] = ReadLinkTableColumns(atLink, table);
       if (!columnsOf[at]) return false;
     }
-    const Platform::Lookup<Platform::Present> column =
+    Platform::Lookup<Platform::Present> column =
         columnsOf[at]->Find(ReadSelectItemName(item.sourceColumn), kLinkNames.Stored(table.name), kLinkNames);
+    if (column.IsAbsent()) {
+      const std::wstring asked =
+          table.owner ? kLinkNames.Stored(*table.owner) + L"." + kLinkNames.Stored(table.name)
+                      : kLinkNames.Stored(table.name) + L" of the link's user's own schema";
+      column = prepared.Confirm(item.present, item.qualifier, item.sourceColumn, asked);
+    }
     if (column.IsFailed()) {
       return Fail(kLinkUnchecked + LoadColumnLookupFailure(item.loadColumn, column.Failure()));
     }

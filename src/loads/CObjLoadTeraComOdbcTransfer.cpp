@@ -10,6 +10,7 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
 #include "loads/OdbcSource.h"
+#include "loads/PreparedColumnCheck.h"
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/LogonValueRefusals.h"
@@ -140,7 +141,7 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   std::vector<bool> present;
   const std::optional<std::wstring> from =
       row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt;
-  if (!AskSourceColumns(run.source, row.sourceSchema, from, run.items,
+  if (!AskSourceColumns(run.source, row.sourceSchema, from, from ? std::optional(run.selectTail) : std::nullopt, run.items,
                         L"The following column(s) were missing from the source system: ", present, run.missing)) {
     return false;
   }
@@ -164,7 +165,8 @@ std::optional<CObjLoadTeraCom::SelectItem> CObjLoadTeraCom::MakeSelectItem(
   item.sourceTable = sourceTable;
   item.sourceColumn = sourceColumn;
   item.asked = nonMandatory && !sourceTable.empty() && !sourceColumn.empty();
-  const std::wstring qualifier = !sourceTable.empty() && qualified ? sourceTable + L"." : L"";
+  item.qualifier = !sourceTable.empty() && qualified ? sourceTable + L"." : L"";
+  const std::wstring& qualifier = item.qualifier;
   if (!derivedCode.empty()) {
     // Every mention of a missing column in the code becomes NULL, qualified as the source names it.
     item.present = derivedCode;
@@ -202,14 +204,21 @@ bool CObjLoadTeraCom::ConnectSource(OdbcSourceHandles& source, const structKvlCo
 }
 
 bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const std::optional<std::wstring>& namedSchema,
-                                       const std::optional<std::wstring>& from, const std::vector<SelectItem>& items,
-                                       const std::wstring& heading, std::vector<bool>& present,
-                                       std::wstring& missing) {
+                                       const std::optional<std::wstring>& from,
+                                       const std::optional<std::wstring>& selectTail,
+                                       const std::vector<SelectItem>& items, const std::wstring& heading,
+                                       std::vector<bool>& present, std::wstring& missing) {
   SourceCatalog catalog(source, namedSchema, from);
+  PreparedColumnCheck prepared(
+      [&source](const std::wstring& text) { return SourcePrepares(source.environment, source.connection, text); },
+      selectTail.value_or(L""));
   for (const SelectItem& item : items) {
     bool found = true;
     if (item.asked) {
-      const Platform::Lookup<Platform::Present> column = catalog.HasColumn(item.sourceTable, item.sourceColumn);
+      Platform::Lookup<Platform::Present> column = catalog.HasColumn(item.sourceTable, item.sourceColumn);
+      if (column.IsAbsent() && selectTail) {
+        column = prepared.Confirm(item.present, item.qualifier, item.sourceColumn, catalog.AskedTable());
+      }
       // A column that could not be looked up is not taken for a missing one.
       if (column.IsFailed()) {
         return Fail(L"Attempt to look up the source's columns has failed!\n" +

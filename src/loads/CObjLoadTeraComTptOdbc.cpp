@@ -237,11 +237,12 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   // Which of the columns that need not be there the source has is asked now, before anything
   // changes, with the connection's own user and password, whatever the job logs on with.
   if (row.nonMandatoryIndicator == L"Y") {
+    const bool itemsMakeTheList = row.loadStatement.empty() && !run.sourceColumnOverride;
     OdbcSourceHandles checked;
     if (!ConnectSource(checked, source, L"Unable to allocate a source ODBC Connection") ||
         !AskSourceColumns(checked, std::nullopt,
                           row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt,
-                          run.items, L"The following column(s) where missing from the source system: ",
+                          itemsMakeTheList ? std::optional(run.selectTail) : std::nullopt, run.items, L"The following column(s) where missing from the source system: ",
                           run.present, run.missing)) {
       return false;
     }

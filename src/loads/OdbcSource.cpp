@@ -192,7 +192,7 @@ const SourceCatalog::PlaceRows* SourceCatalog::CatalogRows(const TableColumns& h
 }
 
 SourceCatalog::Answer SourceCatalog::ColumnOf(std::span<const PlaceRows> places, const SqlName& table,
-                                              const SqlName& column) const {
+                                              const SqlName& column) {
   if (places.size() > 1) {
     std::vector<std::wstring> shown;
     for (const PlaceRows& place : places) shown.push_back(place.name);
@@ -201,6 +201,8 @@ SourceCatalog::Answer SourceCatalog::ColumnOf(std::span<const PlaceRows> places,
   if (!places.front().twice.empty()) {
     return Answer::Failed(PooledSourceTablesRefusal(names_.Stored(table), {places.front().name}, places.front().twice));
   }
+  const std::wstring& place = places.front().name;
+  askedTable_ = (place.empty() ? L"" : place + L".") + names_.Stored(table);
   return places.front().columns.Find(column, names_.Stored(table), names_);
 }
 

@@ -68,6 +68,9 @@ class SourceCatalog {
   // column of a table that is not there would be taken for missing. A missing table's refusal names
   // it and the schema as the catalog was asked them.
   Platform::Lookup<Platform::Present> HasColumn(const std::wstring& table, const std::wstring& column);
+  // The table whose catalog rows answered the last column found absent, as its schema (or catalog)
+  // and name stand there ("stage.load_orders").
+  const std::wstring& AskedTable() const { return askedTable_; }
 
  private:
   // The rows of a table's name that stand in one place: a schema, or, for rows that name none, their
@@ -102,7 +105,7 @@ class SourceCatalog {
   const PlaceRows* CatalogRows(const TableColumns& holders, const SqlName& schema) const;
   // The column of the table whose rows `places` holds: refused where they may come from more than one
   // table, which a driver without schemas answers for any schema.
-  Answer ColumnOf(std::span<const PlaceRows> places, const SqlName& table, const SqlName& column) const;
+  Answer ColumnOf(std::span<const PlaceRows> places, const SqlName& table, const SqlName& column);
   // The refusal of a table that no schema asked holds (AbsentSourceTableRefusal), saying where the
   // catalog answered it in another letter case only (`reads`).
   std::wstring AbsentTable(const SqlName& table, const std::wstring& schema, const std::wstring& why,
@@ -121,6 +124,7 @@ class SourceCatalog {
   // Each question's answer by the schema and table as the catalog is asked them (the schema's text,
   // whether there is one and whether it is quoted; the table's text and whether it is quoted).
   std::map<std::tuple<std::wstring, bool, bool, std::wstring, bool>, TableColumns> reads_;
+  std::wstring askedTable_;
 };
 
 }  // namespace Kelvarin

@@ -743,6 +743,14 @@ SQLRETURN KvOdbcDispatcher::SQLExecDirectW(KvOdbcHandle statement, const SQLWCHA
   });
 }
 
+SQLRETURN KvOdbcDispatcher::SQLPrepareW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
+    RefuseNul(text, textLength, kStatement, RefusedText::Placed, kNotSent);
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLPrepareW(bound.handle, text, textLength);
+  });
+}
+
 SQLRETURN KvOdbcDispatcher::SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
                                        SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {

@@ -79,6 +79,10 @@ SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGE
   return KvOdbcDispatcher::Instance().SQLExecDirectW(statement, text, textLength);
 }
 
+SQLRETURN SQLPrepareW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
+  return KvOdbcDispatcher::Instance().SQLPrepareW(statement, text, textLength);
+}
+
 std::uint64_t ExecutedStatementCount() { return executedStatements.load(std::memory_order_relaxed); }
 
 SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,

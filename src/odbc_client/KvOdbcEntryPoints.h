@@ -44,6 +44,9 @@ SQLRETURN SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER
 // A statement that holds a NUL within its length is refused (SQLSTATE HY090) before it is sent,
 // as are the names of a catalog call (SQLColumnsW, SQLTablesW).
 SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength);
+// Prepares a statement without running it, so that the source judges what it names; refused as
+// SQLExecDirectW refuses a text that holds a NUL.
+SQLRETURN SQLPrepareW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength);
 // How many statements SQLExecDirectW has been given in this process, by every thread: what the
 // benchmarks count as repository statements.
 std::uint64_t ExecutedStatementCount();

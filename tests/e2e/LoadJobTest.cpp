@@ -152,6 +152,7 @@ class LoadJobTest : public ::testing::Test {
     int connection;
     OrdersSource source;
     std::variant<std::string, Rows> outcome;
+    std::string tptRefusal = "";  // the TPT load's refusal where it differs: it reads no lt_source_schema
   };
   // Runs the job with a task <name>_O (the transfer) and <name>_T (the TPT ODBC load) for each case,
   // each into a table dw.<task> that holds (99, 'kept') before it, and checks each outcome: a refused
@@ -173,7 +174,8 @@ class LoadJobTest : public ::testing::Test {
         const std::string task = c.name + "_" + road;
         const Rows outcome = Outcome(task);
         if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
-          EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", *refusal, _))) << task;
+          const std::string& expected = std::string(road) == "T" && !c.tptRefusal.empty() ? c.tptRefusal : *refusal;
+          EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", expected, _))) << task;
           EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
           continue;
         }
@@ -752,8 +754,9 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
 // tells fails the task before its pre-load action, the target as it was: once stage's regions were
 // lost to sales' table without the column (LOST, and LISTED_SALES, where the list once could not
 // tell), and stage's table without the column selected for sales' failed after the target was
-// emptied (SHIP). So does one that holds no such table where a From that cannot be read reads it
-// (LISTED_NOSUCH: the target was emptied and NULL rows loaded, the task complete). Each beside its
+// emptied (SHIP). So does one that holds no such table where a From that cannot be read names the
+// schema in its words (LISTED_NOSUCH: once the target was emptied and NULL rows loaded, the task
+// complete). Each beside its
 // control, whose From names the schema, on both ODBC roads where they apply (the TPT load names no
 // lt_source_schema).
 TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSourceSchemaNames) {
@@ -790,9 +793,8 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSo
        Rows{{"1", "N"}, {"2", "S"}}},
       {"LISTED_NOSUCH", "O", told, {"load_orders", "stage.load_orders /* listed */, stage.one_row", "region"},
        "nosuch",
-       lookup + "The load's select reads load_orders from \"nosuch\", as lt_source_schema names that schema and its "
-                "From (stage.load_orders /* listed */, stage.one_row) cannot be read as a list or join of tables' "
-                "names, but the source holds no table load_orders in \"nosuch\"; it stands in sales, stage."},
+       lookup + "lt_source_schema names nosuch, but the load's select reads load_orders from stage, as its From "
+                "(stage.load_orders /* listed */, stage.one_row) names that schema" + wayOut},
       {"LISTED_SALES", "O", told, {"load_orders", "stage.load_orders, stage.one_row", "region"}, "sales",
        lookup + "lt_source_schema names sales, but the load's select reads load_orders from stage, as its From "
                 "(stage.load_orders, stage.one_row) names that schema" + wayOut},
@@ -864,8 +866,8 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksAnAliasAsItsTableAndNamesAsTheSourceReadsThem)
 // the catalog holds only in another letter case (Debian's SQLite driver, and the test driver set to
 // Sensitive: once loaded NULL with success); rows of one table's name from two databases that the
 // catalog names as catalogs, no schema, where nothing names the one the select reads (once the other
-// database's column was found, the target emptied and the select failed), while the From's qualifier
-// names the catalog whose rows answer; a table that the From gives only under an alias, where the
+// database's column was found, the target emptied and the select failed; the driver tells no current
+// database), while the From's qualifier names the catalog whose rows answer; a table that the From gives only under an alias, where the
 // From can be read or not, and in another letter case; an alias of a From that cannot be read, also
 // where the source holds a real table of that name (once asked there: every value loaded blank).
 TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingColumn) {
@@ -886,7 +888,7 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
   Engine(Staged("stage"), "CREATE TABLE stage.one_row (k INTEGER)");
   Engine(Staged("stage"), "INSERT INTO stage.one_row VALUES (1)");
   const int sensitive = AddStagedSource("SENSITIVE", {"stage"}, {{"IdentifierCase", "Sensitive"}});
-  const int pooled = AddStagedSource("POOLED", {"sales", "stage"}, {{"NoSchemas", "Yes"}});
+  const int pooled = AddStagedSource("POOLED", {"sales", "stage"}, {{"NoSchemas", "Yes"}, {"UntoldDatabase", "Yes"}});
   const int one = AddStagedSource("ONE", {"stage"}, {{"NoSchemas", "Yes"}});
   const int told = AddStagedSource("TOLD", {"stage"}, {});
   const std::string lookup = "Attempt to look up the source's columns has failed!\nThe source of the load column ";
@@ -911,17 +913,22 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
            "name the alias as the load column's table.";
   };
   const std::string oneRow = "stage.load_orders one_row WHERE one_row.order_id > 0";
+  const std::string pooledRefusal =
+      lookup + "\"ORDER_ID\" could not be looked up: The load's select reads load_orders from a schema that cannot be "
+               "told, as its From (load_orders /* c */) names no schema, the source's driver tells no current database "
+               "and the table stands in more than one schema (sales, stage)";
+  const std::string namedWayOut = "; the From (schema.table) or lt_source_schema says which schema is read.";
+  const std::string unnamedWayOut =
+      "; this load reads no lt_source_schema, so only a From that names the table with its schema (schema.table, in "
+      "a list or join too) says which schema is read, or no column is looked up where none need be there "
+      "(lt_non_mandatory_ind other than Y).";
   ExpectOrdersTasksOnBothRoads(std::vector<OrdersTaskCase>({
       {"SHOP_CASE", sqlite, {"load_orders", "load_orders", "REGION"}, otherCase},
       {"SHOP_CONTROL", sqlite, {"load_orders", "load_orders", "region"}, regions},
       {"SENSITIVE_CASE", sensitive, {"load_orders", "stage.load_orders", "REGION"}, otherCase},
       {"SENSITIVE_CONTROL", sensitive, {"load_orders", "stage.load_orders", "region"}, regions},
-      {"POOLED", pooled, {"load_orders", "load_orders /* c */", "regionx"},
-       lookup + "\"ORDER_ID\" could not be looked up: The load's select reads load_orders, which the source's "
-                "catalog, naming no schema, answers from its catalogs sales, stage: which table the select reads "
-                "cannot be told, and another's columns would be taken for its own; such a load's columns can be "
-                "checked only where one table of that name answers, or not at all (lt_non_mandatory_ind other than "
-                "Y)."},
+      {"POOLED", pooled, {"load_orders", "load_orders /* c */", "regionx"}, pooledRefusal + namedWayOut,
+       pooledRefusal + unnamedWayOut},
       {"POOLED_NAMED", pooled, {"load_orders", "stage.load_orders", "region"}, regions},
       {"POOLED_CONTROL", one, {"load_orders", "stage.load_orders", "region"}, regions},
       {"ALIASED", told, {"load_orders", "stage.load_orders o", "region"}, aliased("stage.load_orders o")},

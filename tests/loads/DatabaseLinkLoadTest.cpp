@@ -171,8 +171,9 @@ class DatabaseLinkCatalogTest : public DatabaseLinkTest {
     Warehouse("INSERT INTO dw.Mixed_Orders VALUES (1, 10.50), (2, 20.00)");
     Warehouse("CREATE TABLE dw.\"Odd'\"\"Orders\" (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
     Warehouse("INSERT INTO dw.\"Odd'\"\"Orders\" VALUES (1, 10.50), (2, 20.00)");
-    Warehouse("CREATE TABLE dw.VOID_ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
-    Warehouse("INSERT INTO dw.VOID_ORDERS VALUES (1, 10.50), (2, 20.00)");
+    // Its catalog's row names no column: the remote's table has none the load reads.
+    Warehouse("CREATE TABLE dw.VOID_ORDERS (NOTE INTEGER)");
+    Warehouse("INSERT INTO dw.VOID_ORDERS VALUES (1), (2)");
     Repository("CREATE TABLE user_tab_columns (table_name TEXT, column_name TEXT)");
     Repository("CREATE TABLE all_tab_columns (owner TEXT, table_name TEXT, column_name TEXT)");
     Repository("INSERT INTO user_tab_columns VALUES ('STAGE_ORDERS', 'ORDER_ID')");
@@ -441,8 +442,9 @@ TEST_F(DatabaseLinkCatalogTest, AsksANameAsTheRemoteReadsIt) {
 // without regard to case, so that the rows of dw, a schema whose quoted name differs from DW only in
 // letter case, come back with DW's, and its AMOUNT is no column of DW's OWNED_ORDERS.
 TEST_F(DatabaseLinkCatalogTest, AsksAQuotedNameAsWrittenAndTakesOnlyTheRowsOfItsOwner) {
-  Warehouse("CREATE TABLE dw.OWNED_ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
-  Warehouse("INSERT INTO dw.OWNED_ORDERS VALUES (1, 10.50), (2, 20.00)");
+  // As DW's table stands at the remote: no AMOUNT.
+  Warehouse("CREATE TABLE dw.OWNED_ORDERS (ORDER_ID INTEGER)");
+  Warehouse("INSERT INTO dw.OWNED_ORDERS VALUES (1), (2)");
   Repository("INSERT INTO all_tab_columns VALUES ('DW', 'OWNED_ORDERS', 'ORDER_ID'), ('dw', 'OWNED_ORDERS', 'AMOUNT')");
   const std::string question = "select table_name, column_name, owner from all_tab_columns where table_name = ";
   struct Case {

@@ -789,8 +789,8 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
 
 // A source column that need not be there is asked of the very table the load's select reads: the
 // schema that qualifies the table in its From (lt_from_table), in any case and quoted; else the
-// source's current database; where neither tells, the one lt_source_schema names (UNTOLD), else the
-// one schema that holds it. lt_source_schema never chooses another than the From or the driver
+// source's current database (a From that cannot be read as its words name it); where neither tells, the
+// one lt_source_schema names (UNTOLD), else the one schema that holds it. lt_source_schema never chooses another than the From or the driver
 // tells: one that names another schema, or a select whose schema cannot be told while more than one
 // holds the table, fails the load before its pre-load action, the target as it was. Each such case
 // once loaded the wrong rows or failed at the source after the target was emptied: stage's regions
@@ -833,10 +833,11 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
       {"QUALIFIED", told, {"load_orders", "stage.load_orders", "region"}, "sales",
        L"lt_source_schema names sales, but the load's select reads load_orders from stage, as its From "
        L"(stage.load_orders) names that schema" + wayOut},
-      {"COMMENTED", told, {"load_orders", "load_orders /* stage's */", "region"}, "",
+      {"COMMENTED", told, {"load_orders", "load_orders /* stage's */", "region"}, "", stageRegions},
+      {"COMMENTED_UNTOLD", untold, {"load_orders", "load_orders /* stage's */", "region"}, "",
        L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders /* stage's "
-       L"*/) cannot be read as a list or join of tables' names and the table stands in more than one schema (sales, "
-       L"stage)" + namedWayOut},
+       L"*/) names no schema, the source's driver tells no current database and the table stands in more than one "
+       L"schema (sales, stage)" + namedWayOut},
       },
       [&](const std::wstring& refusal) {
         return Platform::Replace(refusal, namedWayOut, kUntoldWayOutWithoutSchemaSetting);
@@ -848,11 +849,13 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
 // lt_source_schema that names another fails the load before its pre-load action. Such a From once
 // could not tell: sales named was asked, and stage's regions were loaded as missing (LIST_SALES), or
 // sales' regionx was taken for stage's table, which the select then failed to read after the target
-// was emptied (LIST_SALESX). Where the From cannot be read (a comment, a clause of its own), the
-// source column is asked of the schema lt_source_schema names, in any case, and of no other: with two
-// schemas holding load_orders and stage named, stage's region is found and sales' regionx is
-// missing, though sales is also the driver's current database. Named nowhere, the load fails before
-// its pre-load action naming both holders, on both ODBC roads. A catalog row counts only for the
+// was emptied (LIST_SALESX). Where the From cannot be read (a comment, a clause of its own), its words
+// name the table's schema as a list's do, lt_source_schema empty or naming it, where once the load failed
+// before its pre-load action naming both holders, as though nothing told. Where they name none and the
+// driver tells no current database, the source column is asked of the schema lt_source_schema names, in
+// any case, and of no other: with two schemas holding load_orders and stage named, stage's region is
+// found and sales' regionx is missing. Named nowhere, the load fails before its pre-load action naming
+// both holders, on both ODBC roads. A catalog row counts only for the
 // schema asked, also where the driver's pattern matches more (no escape: s_c matches sxc, whose
 // table alone has regionx): a From that names s_c, or a named s_c, finds regionx missing, never taken
 // from sxc.
@@ -870,17 +873,21 @@ TEST_F(OdbcTransferTest, AListOrJoinTellsItsTablesSchemaAndWhereTheFromCannotTel
     Source({schema}, std::string("INSERT INTO ") + schema + ".load_orders VALUES (7, 'W')");
   }
   const int holders = AddSourceDriver("Holders", {{"Databases", SourceDatabases({"sales", "stage"})}});
+  const int holdersUntold = AddSourceDriver("HoldersUntold", {{"Databases", SourceDatabases({"sales", "stage"})},
+                                                             {"DefaultDatabase", "stage"},
+                                                             {"UntoldDatabase", "Yes"}});
   const int alike =
       AddSourceDriver("Alike", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}});
   const std::string list = "stage.load_orders, stage.one_row";
   const std::string join = "stage.load_orders INNER JOIN stage.one_row ON one_row.one = 1";
   const std::string comment = "stage.load_orders /* staged */";
   const std::string clause = "stage.load_orders WHERE order_id > 0";
+  const std::string alone = "load_orders /* staged */";
   const std::wstring namedWayOut = L"; the From (schema.table) or lt_source_schema says which schema is read.";
   const auto untold = [&](const std::string& from) {
     return L"The load's select reads load_orders from a schema that cannot be told, as its From (" +
-           Platform::FromUtf8(from) + L") cannot be read as a list or join of tables' names and the table stands in "
-           L"more than one schema (sales, stage)" + namedWayOut;
+           Platform::FromUtf8(from) + L") names no schema, the source's driver tells no current database and the "
+           L"table stands in more than one schema (sales, stage)" + namedWayOut;
   };
   const auto otherNamed = [](const std::string& from) {
     return L"lt_source_schema names sales, but the load's select reads load_orders from stage, as its From (" +
@@ -906,9 +913,13 @@ TEST_F(OdbcTransferTest, AListOrJoinTellsItsTablesSchemaAndWhereTheFromCannotTel
       {"JOIN_OTHER", holders, join, "regionx", "stage", missing},
       {"COMMENT", holders, comment, "region", "stage", regions},
       {"COMMENT_OTHER", holders, comment, "regionx", "stage", missing},
-      {"COMMENT_UNNAMED", holders, comment, "region", "", untold(comment)},
+      {"COMMENT_UNNAMED", holders, comment, "region", "", regions},
+      {"COMMENT_SALES", holders, comment, "region", "sales", otherNamed(comment)},
       {"CLAUSE", holders, clause, "region", "Stage", regions},
-      {"CLAUSE_UNNAMED", holders, clause, "region", "", untold(clause)},
+      {"CLAUSE_UNNAMED", holders, clause, "region", "", regions},
+      {"ALONE", holdersUntold, alone, "region", "Stage", regions},
+      {"ALONE_OTHER", holdersUntold, alone, "regionx", "stage", missing},
+      {"ALONE_UNNAMED", holdersUntold, alone, "region", "", untold(alone)},
       {"SLIP", alike, "s_c.load_orders", "regionx", "", missing},
       {"SLIP_FOUND", alike, "s_c.load_orders", "region", "", regions},
       {"SLIP_NAMED", alike, "s_c.load_orders /* alike */", "regionx", "s_c", missing},
@@ -931,8 +942,8 @@ TEST_F(OdbcTransferTest, AListOrJoinTellsItsTablesSchemaAndWhereTheFromCannotTel
 // before the column: one that holds no such table is refused before the pre-load action, naming it
 // and the schemas that hold the table, the target as it was. Asked for the column alone, such a
 // schema answered "missing" for every column: the pre-load emptied the target and NULL rows were
-// loaded, the task reported as complete. A From that cannot be read (a comment) with a
-// lt_source_schema that holds nothing, or the right name with a blank or quotes around it (shown
+// loaded, the task reported as complete. A From that names no schema (with a comment), where the
+// driver tells no current database, with a lt_source_schema that holds nothing, or the right name with a blank or quotes around it (shown
 // as SQL quotes a name, so that its own quotes are told from those around it); a table named alone
 // where the driver tells no database, or one that holds no such table; a From, alone, listed or
 // joined, that names a schema holding nothing; a From that cannot tell, no schema named, and no
@@ -945,7 +956,10 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
   const int one = AddSourceDriver("One", {{"Databases", SourceDatabases({"misc", "stage"})}});
   const int untold =
       AddSourceDriver("Untold", {{"Databases", SourceDatabases({"misc", "stage"})}, {"UntoldDatabase", "Yes"}});
-  const std::string comment = "stage.load_orders /* staged */";
+  const int twoUntold = AddSourceDriver("TwoUntold", {{"Databases", SourceDatabases({"sales", "stage"})},
+                                                     {"DefaultDatabase", "stage"},
+                                                     {"UntoldDatabase", "Yes"}});
+  const std::string comment = "load_orders /* staged */";
   const std::string list = "nosuch.load_orders, stage.one_row";
   const std::string join = "stage.one_row INNER JOIN nosuch.load_orders ON one_row.one = 1";
   const std::string subquery = "(SELECT * FROM stage.load_orders) load_orders";
@@ -957,7 +971,7 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
   };
   const auto named = [&](const std::string& schema, const std::wstring& holders) {
     return absent(schema, L"lt_source_schema names that schema and its From (" + Platform::FromUtf8(comment) +
-                              L") cannot be read as a list or join of tables' names",
+                              L") names no schema, the source's driver tells no current database",
                   holders);
   };
   const auto fromNames = [&](const std::string& from) {
@@ -968,14 +982,14 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
       L") gives to a subquery or another item that is not a table's name; such a load's columns can be checked only "
       L"through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y).";
   ExpectOrdersLoads({
-      {"COMMENT", two, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"sales, stage")},
-      {"COMMENT_ONE", one, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"stage")},
-      {"COMMENT_MISC", one, {"load_orders", comment, "region"}, "misc", named("misc", L"stage")},
-      {"COMMENT_STAGE", two, {"load_orders", comment, "region"}, "STAGE", regions},
+      {"COMMENT", twoUntold, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"sales, stage")},
+      {"COMMENT_ONE", untold, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"stage")},
+      {"COMMENT_MISC", untold, {"load_orders", comment, "region"}, "misc", named("misc", L"stage")},
+      {"COMMENT_STAGE", twoUntold, {"load_orders", comment, "region"}, "STAGE", regions},
       // The right name with a blank or quotes around it names another schema.
-      {"BLANK_AFTER", two, {"load_orders", comment, "region"}, "stage ", named("stage ", L"sales, stage")},
-      {"BLANK_BEFORE", two, {"load_orders", comment, "region"}, " stage", named(" stage", L"sales, stage")},
-      {"QUOTED", two, {"load_orders", comment, "region"}, "\"stage\"", named("\"stage\"", L"sales, stage")},
+      {"BLANK_AFTER", twoUntold, {"load_orders", comment, "region"}, "stage ", named("stage ", L"sales, stage")},
+      {"BLANK_BEFORE", twoUntold, {"load_orders", comment, "region"}, " stage", named(" stage", L"sales, stage")},
+      {"QUOTED", twoUntold, {"load_orders", comment, "region"}, "\"stage\"", named("\"stage\"", L"sales, stage")},
       // A table named alone, where the driver tells no database or one that holds no such table.
       {"ALONE_UNTOLD", untold, {}, "nosuch",
        absent("nosuch",
@@ -1001,7 +1015,8 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
       // Where nothing tells and no schema holds the table, on both roads.
       {"NOWHERE", two, {"gone_orders", "gone_orders /* gone */", "region"}, "",
        L"The load's select reads gone_orders from a schema that cannot be told, as its From (gone_orders /* gone */) "
-       L"cannot be read as a list or join of tables' names; no schema of the source holds it."},
+       L"names no schema, the current database the source's driver tells (sales) holds no such table; no schema of "
+       L"the source holds it."},
   });
 }
 

@@ -345,6 +345,10 @@ SQLRETURN DriverStatement::Prepare(const std::string& text) {
   Reset();
   try {
     CountParameterMarkers(text);  // refuses unterminated literals now, as a real prepare would
+    // A select is checked now, as Teradata checks it, unless the data source defers it or a scripted
+    // answer stands in for it.
+    const bool answered = connection.answers && connection.answers->Matches(text);
+    if (connection.session && !connection.settings.deferredPrepare && !answered) connection.session->Prepare(text);
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
   }

@@ -62,6 +62,10 @@
 //                    driver that names neither does: tables of one name in two databases answer alike.
 //   AnySchema        "Yes", with NoSchemas: a catalog call's schema pattern matches every table,
 //                    as a driver without schemas that takes no notice of it does (Debian's SQLite driver).
+//   DeferredPrepare  "Yes": SQLPrepare checks nothing of a statement but its literals, and its execute
+//                    finds what it names, as a driver that sends nothing to its database at a prepare
+//                    does. Otherwise a prepared select is checked as Teradata checks it: a table or a
+//                    column it names that is not there fails the prepare.
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts

@@ -88,6 +88,7 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   } else if (k == "NOSCHEMAS") noSchemas = IsYes(value);
   else if (k == "NOCATALOGS") noCatalogs = IsYes(value);
   else if (k == "ANYSCHEMA") anySchema = IsYes(value);
+  else if (k == "DEFERREDPREPARE") deferredPrepare = IsYes(value);
   else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
 }
 

@@ -38,6 +38,7 @@ struct DataSourceSettings {
   bool noSchemas = false;  // "NoSchemas": the catalog's tables stand in no schema
   bool noCatalogs = false;  // "NoCatalogs": with NoSchemas, the catalog's rows name no catalog either
   bool anySchema = false;   // "AnySchema": with NoSchemas, a catalog call's schema pattern matches every table
+  bool deferredPrepare = false;  // "DeferredPrepare": SQLPrepare checks nothing; the execute does
 
   // Whether SQLGetInfo of the type fails (FailingInformation).
   bool FailsInformation(unsigned type) const;

@@ -134,7 +134,7 @@ ScriptedAnswers ScriptedAnswers::Parse(std::string_view text) {
   return result;
 }
 
-const ScriptedAnswer* ScriptedAnswers::Find(std::string_view request) {
+std::optional<std::size_t> ScriptedAnswers::MatchingEntry(std::string_view request) const {
   const std::string trimmed = Platform::Trim(request);
   for (std::size_t i = 0; i < answers_.size(); ++i) {
     const ScriptedAnswer& answer = answers_[i];
@@ -143,12 +143,19 @@ const ScriptedAnswer* ScriptedAnswers::Find(std::string_view request) {
                          (answer.match == ScriptedAnswer::Match::Equals && trimmed == answer.text) ||
                          (answer.match == ScriptedAnswer::Match::Contains &&
                           request.find(answer.text) != std::string_view::npos);
-    if (!matches) continue;
-    ++used_[i];
-    return &answer;
+    if (matches) return i;
   }
-  return nullptr;
+  return std::nullopt;
 }
+
+const ScriptedAnswer* ScriptedAnswers::Find(std::string_view request) {
+  const std::optional<std::size_t> found = MatchingEntry(request);
+  if (!found) return nullptr;
+  ++used_[*found];
+  return &answers_[*found];
+}
+
+bool ScriptedAnswers::Matches(std::string_view request) const { return MatchingEntry(request).has_value(); }
 
 void AppendToJournal(const std::filesystem::path& journal, std::string_view text) {
   std::string line;

@@ -75,8 +75,13 @@ class ScriptedAnswers {
 
   // The first entry that matches the request and has uses left, that use counted; null when none.
   const ScriptedAnswer* Find(std::string_view request);
+  // Whether an entry with uses left matches the request; no use counted.
+  bool Matches(std::string_view request) const;
 
  private:
+  // The place of the first entry that matches the request and has uses left.
+  std::optional<std::size_t> MatchingEntry(std::string_view request) const;
+
   std::vector<ScriptedAnswer> answers_;
   std::vector<int> used_;
 };

@@ -282,6 +282,22 @@ std::vector<StatementResult> Session::Execute(std::string_view request, std::vec
   return results;
 }
 
+void Session::Prepare(std::string_view request) {
+  std::vector<StatementPlan> plans;
+  try {
+    plans = rewriter_->Rewrite(request);
+  } catch (const EngineError&) {
+    return;
+  }
+  if (plans.size() != 1 || plans[0].kind != StatementKind::Query || plans[0].statements.size() != 1) return;
+  for (const std::string& view : plans[0].catalogViews) catalog_->Materialize(view, options_.userName, state_.defaultDatabase);
+  const std::string& sql = plans[0].statements.front().text;
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+  StatementPtr statement(raw, sqlite3_finalize);
+  if (rc != SQLITE_OK) throw SqliteError(rc);
+}
+
 StatementResult Session::RunTransactionStatement(const StatementPlan& plan) {
   StatementResult result;
   result.kind = StatementKind::Transaction;

@@ -64,6 +64,10 @@ class Session {
   // their values in `parameters`.
   std::vector<StatementResult> Execute(std::string_view request, std::vector<Parameter>& parameters);
   std::vector<StatementResult> Execute(std::string_view request);
+  // Checks a request that is one select as its execute would compile it, running nothing: a table or
+  // a column it names that is not there throws EngineError, as a Teradata prepare fails. Any other
+  // request, or one the engine cannot read, is left to its execute.
+  void Prepare(std::string_view request);
 
   // With auto-commit off, requests add up to one transaction until Commit or Rollback.
   void SetAutoCommit(bool on);
