@@ -4,7 +4,10 @@
 // a time that grew with their square). Measured on both roads that ask so: the ODBC transfer, whose
 // driver's catalog is asked, and the database-link load, whose link's catalog (all_tab_columns) is
 // asked with a statement. Each is the whole load of one row, its From a qualified table and every
-// eighth column missing there, with N columns beside one of 8N. Prints the ratios.
+// eighth column missing there, with N columns beside one of 8N. And a column the catalog lacks is
+// asked of the source itself before it is loaded blank (its select prepared): a transfer of N columns
+// that its source lacks, each so confirmed, beside the same load unchecked, which selects the same
+// blanks. Prints the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -33,8 +36,9 @@ using namespace Kelvarin;
 // A brief run (CI) shows that the loads still run: fewer columns do that.
 const int kColumns = Bench::BriefRun() ? 25 : 200;
 
-// The roads measured, each a load of N columns and one of 8N.
-enum class Road { Transfer, Link };
+// The roads measured, each a load of N columns and one of 8N; and the transfer of N columns that its
+// source lacks, checked and unchecked.
+enum class Road { Transfer, Link, Lacking, Unchecked };
 
 struct BenchCheck {
   Testing::TempFolder folder;
@@ -70,6 +74,7 @@ struct BenchCheck {
     for (const Road road : {Road::Transfer, Road::Link}) {
       for (const int columns : {kColumns, 8 * kColumns}) AddLoad(seed, repository, road, columns);
     }
+    for (const Road road : {Road::Lacking, Road::Unchecked}) AddLoad(seed, repository, road, kColumns);
     Testing::Repository::ExecuteSql(repository, "COMMIT");
     sqlite3_close(repository);
     harness = std::make_unique<Testing::LoadHarness>("kv_check_repository", "bench", "bench");
@@ -77,16 +82,19 @@ struct BenchCheck {
   }
 
   static std::string TableName(Road road, int columns) {
-    return (road == Road::Transfer ? "WIDE_" : "LINKED_") + std::to_string(columns);
+    const char* names[] = {"WIDE_", "LINKED_", "LACKING_", "UNCHECKED_"};
+    return names[static_cast<int>(road)] + std::to_string(columns);
   }
 
   // The warehouse's table of the road and number of columns (C1..Cn), the source's table of one row
   // whose every eighth column the load asks for is not there, and the load between them: the
   // transfer's source is the source data source's stage.wide_<n>, the link load's the warehouse's
-  // dw.SOURCE_<n>, which the link's catalog holds.
+  // dw.SOURCE_<n>, which the link's catalog holds. The loads of columns the source lacks read the
+  // transfer's stage.wide_<n>: every column gone, or, unchecked, no source column at all.
   void AddLoad(Testing::Repository::RepositorySeed& seed, sqlite3* repository, Road road, int columns) {
     const std::string table = TableName(road, columns);
-    const bool transfer = road == Road::Transfer;
+    const bool transfer = road != Road::Link;
+    const bool lacking = road == Road::Lacking || road == Road::Unchecked;
     const std::string sourceTable = (transfer ? "wide_" : "SOURCE_") + std::to_string(columns);
     const std::string schema = transfer ? "stage" : "dw";
     std::string source, target, values;
@@ -94,9 +102,13 @@ struct BenchCheck {
     for (int i = 1; i <= columns; ++i) {
       const std::string column = (transfer ? "c" : "C") + std::to_string(i);
       target += std::string(i == 1 ? "" : ", ") + "C" + std::to_string(i) + " INTEGER";
-      loadColumns.push_back({.name = "C" + std::to_string(i),
-                             .sourceTable = sourceTable,
-                             .sourceColumn = i % 8 == 0 ? "gone" + std::to_string(i) : column});
+      if (road == Road::Unchecked) {
+        loadColumns.push_back({.name = "C" + std::to_string(i)});
+      } else {
+        loadColumns.push_back({.name = "C" + std::to_string(i),
+                               .sourceTable = sourceTable,
+                               .sourceColumn = i % 8 == 0 || lacking ? "gone" + std::to_string(i) : column});
+      }
       source += std::string(i == 1 ? "" : ", ") + column + " INTEGER";
       values += std::string(i == 1 ? "" : ", ") + std::to_string(i);
       if (!transfer) {
@@ -104,8 +116,10 @@ struct BenchCheck {
                                                      "', '" + column + "')");
       }
     }
-    Session(schema, schema + ".db", "CREATE TABLE " + schema + "." + sourceTable + " (" + source + ")");
-    Session(schema, schema + ".db", "INSERT INTO " + schema + "." + sourceTable + " VALUES (" + values + ")");
+    if (!lacking) {
+      Session(schema, schema + ".db", "CREATE TABLE " + schema + "." + sourceTable + " (" + source + ")");
+      Session(schema, schema + ".db", "INSERT INTO " + schema + "." + sourceTable + " VALUES (" + values + ")");
+    }
     Session("dw", "dw.db", "CREATE TABLE dw." + table + " (" + target + ")");
     tables[table] = seed.AddLoadTable({.name = table,
                                        .loadType = transfer ? "O" : "D",
@@ -114,7 +128,8 @@ struct BenchCheck {
                                        .columns = loadColumns,
                                        .otherColumns = {{"lt_from_table", schema + "." + sourceTable},
                                                         {"lt_transform_ind", std::string("Y")},
-                                                        {"lt_non_mandatory_ind", std::string("Y")}}});
+                                                        {"lt_non_mandatory_ind",
+                                                         std::string(road == Road::Unchecked ? "N" : "Y")}}});
   }
 
   void Session(const std::string& database, const std::string& file, const std::string& sql) {
@@ -150,6 +165,8 @@ void CheckAndLoadNColumns(benchmark::State& state) { CheckAndLoad(state, Road::T
 void CheckAndLoadEightTimesAsMany(benchmark::State& state) { CheckAndLoad(state, Road::Transfer, 8 * kColumns); }
 void LinkCheckAndLoadNColumns(benchmark::State& state) { CheckAndLoad(state, Road::Link, kColumns); }
 void LinkCheckAndLoadEightTimesAsMany(benchmark::State& state) { CheckAndLoad(state, Road::Link, 8 * kColumns); }
+void LoadColumnsTheSourceLacks(benchmark::State& state) { CheckAndLoad(state, Road::Lacking, kColumns); }
+void LoadTheSameUnchecked(benchmark::State& state) { CheckAndLoad(state, Road::Unchecked, kColumns); }
 
 }  // namespace
 
@@ -157,6 +174,8 @@ BENCHMARK(CheckAndLoadNColumns)->Unit(benchmark::kMillisecond)->Repetitions(Benc
 BENCHMARK(CheckAndLoadEightTimesAsMany)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 BENCHMARK(LinkCheckAndLoadNColumns)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 BENCHMARK(LinkCheckAndLoadEightTimesAsMany)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
+BENCHMARK(LoadColumnsTheSourceLacks)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
+BENCHMARK(LoadTheSameUnchecked)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 
 int main(int argc, char** argv) {
   BenchCheck check;
@@ -167,5 +186,8 @@ int main(int argc, char** argv) {
                         "CheckAndLoadEightTimesAsMany", "CheckAndLoadNColumns", "12");
     reporter.PrintRatio("Database-link load whose columns are checked: 8N columns / N columns" + columns,
                         "LinkCheckAndLoadEightTimesAsMany", "LinkCheckAndLoadNColumns", "12");
+    reporter.PrintRatio("ODBC transfer of N columns its source lacks, each asked of the source / the same load "
+                        "unchecked" + columns,
+                        "LoadColumnsTheSourceLacks", "LoadTheSameUnchecked", "2");
   });
 }

@@ -560,7 +560,9 @@ Platform::Lookup<Platform::Present> SourceColumnNames::Find(const SqlName& colum
   return Answer::Failed(
       L"The source's catalog holds no column " + Platform::EscapeControlCharacters(asked) + L" in " +
       Platform::EscapeControlCharacters(table) + L" but holds " + Platform::EscapeControlCharacters(held) +
-      L", which differs only in letter case and is another name, " + std::wstring(names.byCase) +
+      (inAnyCase->second.size() == 1 ? L", which differs only in letter case and is another name, "
+                                     : L", which differ only in letter case and are other names, ") +
+      std::wstring(names.byCase) +
       L"; name the column as its catalog holds it (" + Platform::EscapeControlCharacters(written) +
       L") or load without the check (lt_non_mandatory_ind other than Y).");
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "testing/repository/RepositorySeed.h"
+#include "testing/tdlite/engine/Session.h"
 
 namespace Kelvarin::Testing::Repository {
 
@@ -359,6 +360,11 @@ class JobFileParser {
       if (!seen.insert(database).second) {
         Fail(settings.Line("databases"), "the database " + database + " is listed twice");
       }
+    }
+    if (source.databases.size() > TdLite::kMostDatabases) {
+      Fail(settings.Line("databases"), "a data source holds at most " + std::to_string(TdLite::kMostDatabases) +
+                                           " databases, as the test data source attaches ten files and its own "
+                                           "file is one of them");
     }
     if (source.user.empty() != source.password.empty()) {
       Fail(settings.Section().line, settings.Section().Title() + " needs both \"user\" and \"password\", or neither");

@@ -395,6 +395,58 @@ TEST_F(DatabaseLinkCatalogTest, ANameTheFromGivesAsAnAliasIsNeverAnsweredByAnoth
   }
 }
 
+// The link road leaves a column out only where the source cannot read it, as the ODBC roads do: its
+// From's own level comes first (a subquery's alias that is the name of the table the From starts with),
+// an alias in another letter case and a word of an expression after a table's name are the From's
+// aliases, and a word its words cannot tell from a clause (AS OF SCN) is refused as such, where each
+// once asked another table. Where the link's catalog still lacks a column the select reads, the
+// insert-select reading it, prepared on the connection that runs it, refuses the load before its
+// pre-load action. A column truly missing loads NULL; each beside a control that loads unchecked.
+TEST_F(DatabaseLinkCatalogTest, LeavesAColumnOutOnlyWhereTheSourceCannotReadIt) {
+  Warehouse("CREATE TABLE dw.HIDDEN_ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+  Warehouse("INSERT INTO dw.HIDDEN_ORDERS VALUES (1, 10.50), (2, 20.00)");
+  Repository("INSERT INTO all_tab_columns VALUES ('DW', 'HIDDEN_ORDERS', 'ORDER_ID')");
+  const std::string exists =
+      "dw.STAGE_ORDERS WHERE NOT EXISTS (SELECT 1 FROM dw.ONE_ROW STAGE_ORDERS WHERE STAGE_ORDERS.ONE = 0)";
+  const std::string gt = "dw.STAGE_ORDERS gt /* c */";
+  const std::string scn = "dw.STAGE_ORDERS@remote AS OF SCN 12345";
+  struct Case {
+    std::string name;
+    std::string table;  // the load columns' source table
+    std::string amount;
+    std::string from;
+    std::variant<std::wstring, Rows> outcome;
+    bool checked = true;
+  } cases[] = {
+      {"LINK_EXISTS", "STAGE_ORDERS", "AMOUNT", exists, amounts_},
+      {"LINK_EXISTS_GONE", "STAGE_ORDERS", "GONE", exists, noAmounts_},
+      {"LINK_CASE", "\"one_row\"", "AMOUNT", "dw.STAGE_ORDERS ONE_ROW",
+       unchecked_ + L"The load's select reads one_row, which differs only in letter case from the alias ONE_ROW its "
+                    L"From (dw.STAGE_ORDERS ONE_ROW) gives: the source may read it as that alias or as one more table, "
+                    L"not the From's; name the alias as the From writes it (ONE_ROW) as the load column's table, or "
+                    L"load without the check (lt_non_mandatory_ind other than Y)."},
+      {"LINK_GT", "gt", "AMOUNT", gt, unchecked_ + UnreadAlias(L"gt", Platform::FromUtf8(gt))},
+      {"LINK_GT_CONTROL", "gt", "AMOUNT", gt, amounts_, false},
+      {"LINK_SCN", "STAGE_ORDERS", "AMOUNT", scn,
+       unchecked_ + L"The load's select reads STAGE_ORDERS, a table its From (" + Platform::FromUtf8(scn) +
+           L") names followed by OF; whether OF is an alias or begins a clause of the From's own cannot be told from "
+           L"its words, so neither can the table the select reads as STAGE_ORDERS: such a load's columns can be "
+           L"checked only through a From that is a list or join of tables' names, each with or without its alias (no "
+           L"comment, no clause of its own), or not at all (lt_non_mandatory_ind other than Y)."},
+      {"LINK_HIDDEN", "HIDDEN_ORDERS", "AMOUNT", "dw.HIDDEN_ORDERS",
+       unchecked_ + L"The source of the load column \"AMOUNT\" could not be looked up: The source's catalog holds no "
+                    L"column AMOUNT in DW.HIDDEN_ORDERS, but the source prepares the load's select reading it "
+                    L"(HIDDEN_ORDERS.AMOUNT) through its From: the check read another table than the select reads; "
+                    L"name the column's table as the From names it (with its schema, or by its alias in a list or join "
+                    L"of tables' names), or load without the check (lt_non_mandatory_ind other than Y)."},
+      {"LINK_HIDDEN_GONE", "HIDDEN_ORDERS", "GONE", "dw.HIDDEN_ORDERS", noAmounts_},
+      {"LINK_HIDDEN_CONTROL", "HIDDEN_ORDERS", "AMOUNT", "dw.HIDDEN_ORDERS", amounts_, false},
+  };
+  for (const Case& c : cases) {
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, c.amount, c.from, "", c.checked), c.name, c.outcome);
+  }
+}
+
 // The catalog is asked for a name as the link's remote reads it, and answers it as it holds it: a
 // plain name folded to upper case (upper()), a quoted one as written, a doubled quote in it undone.
 // A quoted column in mixed case is found (once it was asked upper('"Amount"') and loaded NULL); the

@@ -131,6 +131,7 @@ TEST_F(SourceColumnCheckTest, NamesAreAskedForAsTheSourceReadsThem) {
       {"DEBIAN_SQLITE", sqlite, {"load_orders", "load_orders", "region"}, "", regions_},
       {"DEBIAN_SQLITE_MISSING", sqlite, {"load_orders", "load_orders", "regionx"}, "", missing_},
       {"DEBIAN_SQLITE_NAMED", sqlite, {"load_orders", "load_orders /* one */", "region"}, "stage", regions_},
+      {"DEBIAN_SQLITE_READ_NAMED", sqlite, {"load_orders", "load_orders", "region"}, "stage", regions_},
       {"DEBIAN_SQLITE_UPPER", sqlite, {"LOAD_ORDERS", "LOAD_ORDERS", "region"}, "",
        L"The load's select reads LOAD_ORDERS from a schema that cannot be told, as its From (LOAD_ORDERS) names no "
        L"schema, the current database the source's driver tells (" + sqliteFile +
@@ -184,6 +185,9 @@ TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
        L"load column's table."},
       {"ALIASED_TABLE_ALSO_NAMED", two, {"load_orders", "stage.load_orders o, sales.load_orders", "regionx"}, "",
        Rows{{"7", "W"}, {"7", "W"}}},
+      // Also named in another letter case, where the From cannot be read.
+      {"ALIASED_TABLE_ALSO_NAMED_CASE", two, {"load_orders", "stage.load_orders o, sales.LOAD_ORDERS /* c */",
+       "regionx"}, "", Rows{{"7", "W"}, {"7", "W"}}},
   });
 }
 
@@ -206,6 +210,7 @@ TEST_F(SourceColumnCheckTest, ANameTheFromGivesAsAnAliasIsNeverAnsweredByAnother
   const std::string subquery = "(SELECT * FROM stage.load_orders) one_row /* c */";
   const std::string own = "stage.one_row one_row WHERE one_row.one > 0";
   const std::string beside = "stage.load_orders o /* c */";
+  const std::string besideAs = "stage.load_orders AS o WHERE o.order_id > 0";
   const std::string upper = "stage.LOAD_ORDERS o";
   const std::string sqliteUpper = "LOAD_ORDERS o";
   const std::string sqliteWhere = "load_orders one_row WHERE one_row.order_id > 0";
@@ -224,6 +229,7 @@ TEST_F(SourceColumnCheckTest, ANameTheFromGivesAsAnAliasIsNeverAnsweredByAnother
       {"OWN", two, {"one_row", own, "one"}, "", Rows{{"<NULL>", "1"}}},
       // The table's own name beside its alias.
       {"BESIDE", two, {"load_orders", beside, "region"}, "", AliasedOrders(beside)},
+      {"BESIDE_AS", two, {"load_orders", besideAs, "region"}, "", AliasedOrders(besideAs)},
       {"BESIDE_CONTROL", two, {"o", beside, "region"}, "", UnreadAlias(L"o", beside)},
       {"BESIDE_UNCHECKED", two, {"o", beside, "region", false}, "", regions_},
       {"BESIDE_CASE", sensitive, {"load_orders", upper, "region"}, "", AliasedOrders(upper)},
@@ -359,6 +365,89 @@ TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
        L"The load's select reads load_orders from \"sales\", as its From (sales.load_orders) names that schema, but "
        L"the source holds no table load_orders in \"sales\"; it stands in stage."},
   }, [&](const std::wstring& refusal) { return Platform::Replace(refusal, namedWayOut, unnamedWayOut); });
+}
+
+// A column is loaded blank only where the source itself cannot read it: before a column its catalog
+// lacks is left out, the load's select reading it through the load's own From is prepared (never run)
+// on the source's connection, and where the source prepares it the load is refused before its pre-load
+// action, naming the column and the table the check asked. Three kinds of From once had the check ask
+// another table than the source reads, each loading every value blank with success: a subquery's alias
+// that is the name of the table the From starts with (in a NOT EXISTS, in a UNION ALL), now read as the
+// From's own table; an alias in another letter case than the load column's table beside a real table of
+// that name, now refused; and a word of an expression as an alias (gt, lt) in a From that cannot be
+// read, now refused as that alias. Where the check still asks another table (a lt_source_schema that
+// names another schema than the select reads, where the driver tells no current database; a column its
+// catalog does not list, rowid), the source's prepare refuses the load. Where the source cannot tell (a
+// driver that checks nothing when it prepares), and for a column truly missing, the column loads blank
+// as ever. Each on both ODBC roads (the TPT load reads no lt_source_schema), on the test driver and on
+// Debian's SQLite driver, which checks a select when it prepares it, beside a control unchecked.
+TEST_F(SourceColumnCheckTest, AColumnIsLeftOutOnlyWhereTheSourceCannotReadIt) {
+  Source({"stage"}, "CREATE TABLE stage.gt (k INTEGER)");
+  const std::string both = SourceDatabases({"sales", "stage"});
+  const int two = AddSourceDriver("Two", {{"Databases", both}, {"DefaultDatabase", "stage"}});
+  const int sensitive =
+      AddSourceDriver("Sensitive", {{"Databases", SourceDatabases({"stage"})}, {"IdentifierCase", "Sensitive"}});
+  const int untold =
+      AddSourceDriver("Untold", {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}});
+  const int deferred = AddSourceDriver(
+      "Deferred",
+      {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}, {"DeferredPrepare", "Yes"}});
+  const int sqlite = AddSqliteSource();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder_ / "sqlite_source.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE o (k INTEGER); CREATE TABLE one_row (k INTEGER);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  const std::string exists =
+      "stage.load_orders WHERE NOT EXISTS (SELECT 1 FROM sales.load_orders load_orders WHERE load_orders.regionx = "
+      "'zz')";
+  const std::string unionAll = "stage.load_orders WHERE order_id NOT IN (SELECT order_id FROM sales.load_orders "
+                               "load_orders UNION ALL SELECT one + 98 FROM stage.one_row)";
+  const auto otherCase = [](const std::wstring& item, const std::string& from, const std::wstring& alias) {
+    return L"The load's select reads " + item + L", which differs only in letter case from the alias " + alias +
+           L" its From (" + Platform::FromUtf8(from) + L") gives: the source may read it as that alias or as one "
+           L"more table, not the From's; name the alias as the From writes it (" + alias +
+           L") as the load column's table, or load without the check (lt_non_mandatory_ind other than Y).";
+  };
+  const auto prepared = [](const std::wstring& column, const std::wstring& asked, const std::wstring& item) {
+    return L"The source's catalog holds no column " + column + L" in " + asked +
+           L", but the source prepares the load's select reading it (" + item +
+           L") through its From: the check read another table than the select reads; name the column's table as the "
+           L"From names it (with its schema, or by its alias in a list or join of tables' names), or load without the "
+           L"check (lt_non_mandatory_ind other than Y).";
+  };
+  const std::string gt = "stage.load_orders gt /* c */";
+  const std::string lt = "stage.load_orders lt WHERE lt.order_id > 0";
+  const std::string commented = "load_orders /* c */";
+  ExpectOrdersLoads({
+      {"EXISTS", two, {"load_orders", exists, "region"}, "", regions_},
+      {"EXISTS_MISSING", two, {"load_orders", exists, "regionx"}, "", missing_},
+      {"EXISTS_UNCHECKED", two, {"load_orders", exists, "region", false}, "", regions_},
+      {"UNION", two, {"load_orders", unionAll, "region"}, "", regions_},
+      {"CASE", sensitive, {"one_row", "stage.load_orders ONE_ROW", "region"}, "",
+       otherCase(L"one_row", "stage.load_orders ONE_ROW", L"ONE_ROW")},
+      {"CASE_UNCHECKED", sensitive, {"one_row", "stage.load_orders ONE_ROW", "region", false}, "", regions_},
+      {"LITE_CASE", sqlite, {"o", "load_orders O", "region"}, "", otherCase(L"o", "load_orders O", L"O")},
+      {"LITE_CASE_COMMENT", sqlite, {"one_row", "load_orders ONE_ROW /* c */", "region"}, "",
+       otherCase(L"one_row", "load_orders ONE_ROW /* c */", L"ONE_ROW")},
+      {"LITE_CASE_UNCHECKED", sqlite, {"o", "load_orders O", "region", false}, "", regions_},
+      {"GT", two, {"gt", gt, "region"}, "", UnreadAlias(L"gt", gt)},
+      {"GT_UNCHECKED", two, {"gt", gt, "region", false}, "", regions_},
+      {"LT", two, {"lt", lt, "region"}, "", UnreadAlias(L"lt", lt)},
+      // The check asks another table than the select reads: the source's word refuses the load.
+      {"NAMED_OTHER", untold, {"load_orders", commented, "region"}, "sales",
+       prepared(L"region", L"sales.load_orders", L"load_orders.region"), "REGIONX"},
+      {"NAMED_OTHER_MISSING", untold, {"load_orders", commented, "regionx"}, "stage", missing_},
+      {"NAMED_OTHER_DEFERRED", deferred, {"load_orders", commented, "region"}, "sales", missing_},
+      {"NAMED_OTHER_UNCHECKED", untold, {"load_orders", commented, "region", false}, "sales", regions_},
+      {"ROWID", two, {"load_orders", "stage.load_orders", "rowid"}, "",
+       prepared(L"rowid", L"stage.load_orders", L"load_orders.rowid"), "REGIONX"},
+      {"ROWID_DEFERRED", deferred, {"load_orders", "stage.load_orders", "rowid"}, "", missing_},
+      {"LITE_ROWID", sqlite, {"load_orders", "load_orders", "rowid"}, "",
+       prepared(L"rowid", L"load_orders", L"load_orders.rowid"), "REGIONX"},
+      {"LITE_MISSING", sqlite, {"load_orders", "load_orders", "regionx"}, "", missing_},
+  });
 }
 
 // The catalog is read once for each table, in each schema, the load asks about, however many of its

@@ -213,6 +213,8 @@ TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnothe
       // A table's name given only under an alias, in any letter case.
       {L"stage.load_orders o /* c */", L"load_orders", Kind::Unaskable,
        AliasedTable(L"load_orders", L"stage.load_orders o /* c */", L"alias o")},
+      {L"stage.load_orders AS o WHERE o.order_id > 0", L"load_orders", Kind::Unaskable,
+       AliasedTable(L"load_orders", L"stage.load_orders AS o WHERE o.order_id > 0", L"alias o")},
       {L"stage.LOAD_ORDERS o /* c */", L"load_orders", Kind::Unaskable,
        AliasedTable(L"load_orders", L"stage.LOAD_ORDERS o /* c */", L"alias o"), L"", &sensitive},
       {L"stage.load_orders o WHERE o.i > 0 UNION SELECT * FROM sales.load_orders p", L"LOAD_ORDERS", Kind::Unaskable,
@@ -385,8 +387,8 @@ TEST(SourceTablePlaceTest, AColumnHeldInTwoOtherLetterCasesNamesBoth) {
   const Platform::Lookup<Platform::Present> other = columns.Find({L"region", false}, L"load_orders", sensitive);
   ASSERT_TRUE(other.IsFailed());
   EXPECT_EQ(other.Failure(),
-            L"The source's catalog holds no column region in load_orders but holds Region, REGION, which differs only "
-            L"in letter case and is another name, as the source's driver says it compares names by case; name the "
+            L"The source's catalog holds no column region in load_orders but holds Region, REGION, which differ only "
+            L"in letter case and are other names, as the source's driver says it compares names by case; name the "
             L"column as its catalog holds it (Region or REGION) or load without the check (lt_non_mandatory_ind "
             L"other than Y).");
 }

@@ -107,6 +107,9 @@ TEST(JobFileTest, AMalformedFileIsRefusedWithTheLineOfItsFault) {
       {kValidJob + "[script S2]\nkind = windows\nconnection = Host\ntext:\n\n[task S2]\naction = execute\n",
        "job.txt:20: the text block \"text\" has no lines"},
       {kValidJob + "[data source other]\ndatabases = a, A\n", "job.txt:18: the database a is listed twice"},
+      {kValidJob + "[data source other]\ndatabases = a, b, c, d, e, f, g, h, i, j\n",
+       "job.txt:18: a data source holds at most 9 databases, as the test data source attaches ten files and its own "
+       "file is one of them"},
       {"[job J]\nthreads = two\n", "job.txt:2: \"threads\" takes a whole number of at least 1"},
       {kValidJob + "[load table L1]\ntype = xml\n", "job.txt:18: [load table L1] needs \"type\" to be one of: file, odbc"},
       {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a.csv\nsource table = t\n",

@@ -269,6 +269,59 @@ TEST_F(DriverTest, LogonChecksUserAndPasswordAndReportsTheDbms) {
   EXPECT_STREQ(reinterpret_cast<char*>(name), "SQLite");
 }
 
+// A prepared select is checked as Teradata checks it, nothing run: a column or a table that is not
+// there fails the prepare with Teradata's code; any other request is left to its execute. A data
+// source that defers its prepare checks nothing then, and the execute fails instead. A data source
+// names at most nine databases: SQLite attaches ten files, the engine's own one of them, and a tenth
+// fails the logon saying so.
+TEST_F(DriverTest, APreparedSelectIsCheckedUnlessTheDataSourceDefersIt) {
+  const auto prepares = [](OdbcStatement& statement, const std::string& sql) {
+    const std::u16string text = Wide(sql);
+    return SQLPrepareW(statement.Handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
+                       static_cast<SQLINTEGER>(text.size()));
+  };
+  {
+    auto connection = Connect();
+    OdbcStatement s(*connection);
+    Run(s, "CREATE TABLE kvrepo.prepared (a INTEGER)");
+    Run(s, "INSERT INTO kvrepo.prepared VALUES (1)");
+    EXPECT_EQ(prepares(s, "SELECT p.a FROM kvrepo.prepared p WHERE p.a > 0"), SQL_SUCCESS);
+    EXPECT_EQ(prepares(s, "SELECT p.b FROM kvrepo.prepared p"), SQL_ERROR);
+    EXPECT_EQ(s.LastDiagnostic().nativeError, -3810);
+    EXPECT_EQ(prepares(s, "SELECT 1 FROM kvrepo.nosuch"), SQL_ERROR);
+    EXPECT_EQ(s.LastDiagnostic().nativeError, -3807);
+    EXPECT_EQ(prepares(s, "INSERT INTO kvrepo.nosuch VALUES (1)"), SQL_SUCCESS);
+    ASSERT_EQ(prepares(s, "SELECT a FROM kvrepo.prepared"), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(s.Handle()), SQL_SUCCESS);
+    EXPECT_EQ(s.FetchAll(), (Rows{{"1"}}));
+  }
+  environment_.emplace(WriteDataSource(folder_.Path(), {{"DeferredPrepare", "Yes"}}));
+  {
+    auto connection = Connect();
+    OdbcStatement s(*connection);
+    EXPECT_EQ(prepares(s, "SELECT p.b FROM kvrepo.prepared p"), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(s.Handle()), SQL_ERROR);
+    EXPECT_EQ(s.LastDiagnostic().nativeError, -3810);
+  }
+  for (const int count : {9, 10}) {
+    std::string databases;
+    for (int i = 1; i <= count; ++i) {
+      databases += (i == 1 ? "" : ";") + ("d" + std::to_string(i)) + "=" + (folder_.Path() / "d").string() +
+                   std::to_string(i) + ".db";
+    }
+    environment_.emplace(WriteDataSource(folder_.Path(), {{"Databases", databases}}));
+    OdbcConnection connection;
+    const SQLRETURN connected = connection.Connect();
+    EXPECT_EQ(SQL_SUCCEEDED(connected), count == 9) << count;
+    if (count == 10) {
+      EXPECT_NE(connection.ConnectionDiagnostic().message.find(
+                    "the database list names 10 databases; a data source holds at most 9"),
+                std::string::npos)
+          << connection.ConnectionDiagnostic().message;
+    }
+  }
+}
+
 TEST_F(DriverTest, ConnectionOptionsAndTransactions) {
   // An option set before the logon reaches the driver with the logon.
   OdbcConnection connection;

@@ -5,7 +5,8 @@
 //   Databases        required: the databases as name=path pairs separated by ";", for example
 //                    "Databases=kvrepo=/tmp/x/kvrepo.db;dwh=/tmp/x/dwh.db". Each SQLite file is attached
 //                    under its name, so "kvrepo.kv_wrk_task_run" resolves as written. In a connection
-//                    string the value goes in braces: Databases={kvrepo=/a.db;dwh=/b.db}.
+//                    string the value goes in braces: Databases={kvrepo=/a.db;dwh=/b.db}. At most
+//                    nine: SQLite attaches ten files to a connection, and SystemFile is one of them.
 //   DefaultDatabase  the database of unqualified new tables and procedure calls (default: the first).
 //   SystemFile       the engine's own SQLite file: session numbers, user procedures
 //                    (default: tdlite_system.db beside the first database's file).

@@ -92,6 +92,11 @@ std::vector<DatabaseFile> SessionOptions::ParseDatabases(std::string_view text) 
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+  if (databases.size() > kMostDatabases) {
+    throw std::invalid_argument("the database list names " + std::to_string(databases.size()) +
+                                " databases; a data source holds at most " + std::to_string(kMostDatabases) +
+                                ", as SQLite attaches ten files and the engine's own file is one of them");
+  }
   return databases;
 }
 

@@ -23,6 +23,10 @@
 
 namespace Kelvarin::Testing::TdLite {
 
+// The most databases a data source holds: SQLite attaches at most ten files to a connection, and the
+// engine's own file (session numbers, user procedures) is one of them.
+inline constexpr std::size_t kMostDatabases = 9;
+
 struct DatabaseFile {
   std::string name;  // the database name that SQL uses ("kvrepo")
   std::filesystem::path path;
@@ -38,7 +42,8 @@ struct SessionOptions {
   int busyTimeoutMilliseconds = 120000;   // how long a write waits for another writer
   int ampCount = 1;                       // the AMPs the system counts (HASHAMP)
 
-  // "name=path;name=path" (blanks around the parts are ignored). Throws std::invalid_argument.
+  // "name=path;name=path" (blanks around the parts are ignored), at most kMostDatabases of them.
+  // Throws std::invalid_argument.
   static std::vector<DatabaseFile> ParseDatabases(std::string_view text);
   // The system file these options lead to.
   std::filesystem::path EffectiveSystemFile() const;
