@@ -271,9 +271,7 @@ std::optional<SourceColumnNames> CObjLoadTeraCom::ReadLinkTableColumns(const std
 // that runs the insert-select.
 bool CObjLoadTeraCom::CheckLinkSourceColumns(const std::wstring& atLink, LinkLoadRun& run) {
   std::vector<std::optional<SourceColumnNames>> columnsOf(run.tables.size());
-  PreparedColumnCheck prepared(
-      [this](const std::wstring& text) { return SourcePrepares(frame->environment, frame->connection1, text); },
-      run.tail);
+  PreparedColumnCheck prepared(frame->environment, frame->connection1, run.tail);
   for (std::size_t i = 0; i < run.items.size(); ++i) {
     const SelectItem& item = run.items[i];
     run.present.push_back(true);

@@ -209,9 +209,7 @@ bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const st
                                        const std::vector<SelectItem>& items, const std::wstring& heading,
                                        std::vector<bool>& present, std::wstring& missing) {
   SourceCatalog catalog(source, namedSchema, from);
-  PreparedColumnCheck prepared(
-      [&source](const std::wstring& text) { return SourcePrepares(source.environment, source.connection, text); },
-      selectTail.value_or(L""));
+  PreparedColumnCheck prepared(source.environment, source.connection, selectTail.value_or(L""));
   for (const SelectItem& item : items) {
     bool found = true;
     if (item.asked) {

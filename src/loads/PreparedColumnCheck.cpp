@@ -4,7 +4,6 @@
 
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "odbc_client/OdbcDiagnostic.h"
-#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
@@ -16,35 +15,36 @@ constexpr wchar_t kNoSuchColumn[] = L"kvl_check_no_such_column";
 
 }  // namespace
 
-Platform::Lookup<Platform::Present> SourcePrepares(KvOdbcHandle environment, KvOdbcHandle connection,
-                                                   const std::wstring& text) {
+PreparedColumnCheck::PreparedColumnCheck(KvOdbcHandle environment, KvOdbcHandle connection, std::wstring selectTail)
+    : environment_(environment), connection_(connection), selectTail_(std::move(selectTail)) {}
+
+PreparedColumnCheck::~PreparedColumnCheck() {
+  if (!statement_.IsNull()) SQLFreeStmt(statement_, SQL_DROP);
+}
+
+Platform::Lookup<Platform::Present> PreparedColumnCheck::Prepares(const std::wstring& items) {
   using Answer = Platform::Lookup<Platform::Present>;
-  KvOdbcHandle statement;
-  if (!Succeeded(SQLAllocStmt(connection, &statement))) {
-    return Answer::Failed(ReadFirstDiagnostic(environment, connection, statement).message);
+  if (statement_.IsNull() && !Succeeded(SQLAllocStmt(connection_, &statement_))) {
+    return Answer::Failed(ReadFirstDiagnostic(environment_, connection_, statement_).message);
   }
-  auto drop = Platform::MakeScopeExitThatSwallowsExceptions([statement] { SQLFreeStmt(statement, SQL_DROP); });
-  const std::u16string wide = Platform::ToSqlWide(text);
-  if (Succeeded(SQLPrepareW(statement, AsSqlWChar(wide), static_cast<SQLINTEGER>(wide.size())))) {
+  const std::u16string text = Platform::ToSqlWide(L"Select " + items + selectTail_);
+  if (Succeeded(SQLPrepareW(statement_, AsSqlWChar(text), static_cast<SQLINTEGER>(text.size())))) {
     return Answer::Found({});
   }
   return Answer::Absent();
 }
 
-PreparedColumnCheck::PreparedColumnCheck(Prepare prepare, std::wstring selectTail)
-    : prepare_(std::move(prepare)), selectTail_(std::move(selectTail)) {}
-
 Platform::Lookup<bool> PreparedColumnCheck::Tells(const std::wstring& qualifier) {
   using Told = Platform::Lookup<bool>;
   if (!preparesWithout_) {
-    const Platform::Lookup<Platform::Present> without = prepare_(L"Select 1" + selectTail_);
+    const Platform::Lookup<Platform::Present> without = Prepares(L"1");
     if (without.IsFailed()) return Told::FailedAs(without);
     preparesWithout_ = without.IsFound();
   }
   if (!*preparesWithout_) return Told::Found(false);
   auto known = refusesNone_.find(qualifier);
   if (known == refusesNone_.end()) {
-    const Platform::Lookup<Platform::Present> none = prepare_(L"Select " + qualifier + kNoSuchColumn + selectTail_);
+    const Platform::Lookup<Platform::Present> none = Prepares(qualifier + kNoSuchColumn);
     if (none.IsFailed()) return Told::FailedAs(none);
     known = refusesNone_.emplace(qualifier, none.IsAbsent()).first;
   }
@@ -59,7 +59,7 @@ Platform::Lookup<Platform::Present> PreparedColumnCheck::Confirm(const std::wstr
   const Platform::Lookup<bool> tells = Tells(qualifier);
   if (tells.IsFailed()) return Answer::FailedAs(tells);
   if (!tells.Value()) return Answer::Absent();
-  const Answer read = prepare_(L"Select " + present + selectTail_);
+  const Answer read = Prepares(present);
   if (!read.IsFound()) return read;
   return Answer::Failed(
       L"The source's catalog holds no column " + Platform::EscapeControlCharacters(column) + L" in " +

@@ -4,7 +4,6 @@
 // run) on the connection that will run the select. The catalog's answer comes from the check's
 // reading of the From; the prepare comes from the source's, which has the last word.
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,18 +13,14 @@
 
 namespace Kelvarin {
 
-// Whether the source prepares `text` on `connection`: found when it does, absent when it refuses it
-// (a table or a column it names that is not there, a text it cannot read), failed with the driver's
-// reason when no statement could be had to ask it.
-Platform::Lookup<Platform::Present> SourcePrepares(KvOdbcHandle environment, KvOdbcHandle connection,
-                                                   const std::wstring& text);
-
 class PreparedColumnCheck {
  public:
-  using Prepare = std::function<Platform::Lookup<Platform::Present>(const std::wstring&)>;
-
-  // `selectTail`: the load's select after its list ("\nFrom ..." and its where clause).
-  PreparedColumnCheck(Prepare prepare, std::wstring selectTail);
+  // Asks the source on `connection`; `selectTail` is the load's select after its list ("\nFrom ..."
+  // and its where clause).
+  PreparedColumnCheck(KvOdbcHandle environment, KvOdbcHandle connection, std::wstring selectTail);
+  ~PreparedColumnCheck();
+  PreparedColumnCheck(const PreparedColumnCheck&) = delete;
+  PreparedColumnCheck& operator=(const PreparedColumnCheck&) = delete;
 
   // The judgement of a column that the catalog found missing: `present`, the select item that reads
   // it; `qualifier`, what the item writes before a column's name ("o.", or nothing); `column` and
@@ -38,12 +33,18 @@ class PreparedColumnCheck {
                                               const std::wstring& column, const std::wstring& asked);
 
  private:
+  // Whether the source prepares the select with `items` for its list: found when it does, absent when
+  // it refuses it (a table or a column it names that is not there, a text it cannot read), failed with
+  // the driver's reason when no statement could be had to ask it.
+  Platform::Lookup<Platform::Present> Prepares(const std::wstring& items);
   // Whether the source tells a column it has from one it has not, asked once for the select and once
   // for each qualifier: failed where it could not be asked.
   Platform::Lookup<bool> Tells(const std::wstring& qualifier);
 
-  Prepare prepare_;
+  KvOdbcHandle environment_;
+  KvOdbcHandle connection_;
   std::wstring selectTail_;
+  KvOdbcHandle statement_;                    // one for every prepare, had at the first
   std::optional<bool> preparesWithout_;       // the select without the column
   std::map<std::wstring, bool> refusesNone_;  // by qualifier: a column that cannot be there is refused
 };
