@@ -141,7 +141,8 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   std::vector<bool> present;
   const std::optional<std::wstring> from =
       row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt;
-  if (!AskSourceColumns(run.source, row.sourceSchema, from, from ? std::optional(run.selectTail) : std::nullopt, run.items,
+  const std::optional<std::wstring> selectTail = from ? std::optional(run.selectTail) : std::nullopt;
+  if (!AskSourceColumns(run.source, row.sourceSchema, from, selectTail, run.items,
                         L"The following column(s) were missing from the source system: ", present, run.missing)) {
     return false;
   }

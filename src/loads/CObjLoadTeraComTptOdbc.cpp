@@ -242,7 +242,8 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     if (!ConnectSource(checked, source, L"Unable to allocate a source ODBC Connection") ||
         !AskSourceColumns(checked, std::nullopt,
                           row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt,
-                          itemsMakeTheList ? std::optional(run.selectTail) : std::nullopt, run.items, L"The following column(s) where missing from the source system: ",
+                          itemsMakeTheList ? std::optional(run.selectTail) : std::nullopt, run.items,
+                          L"The following column(s) where missing from the source system: ",
                           run.present, run.missing)) {
       return false;
     }

@@ -607,7 +607,8 @@ std::optional<SourceTablePlace> SourceFrom::PlaceInWords(const SqlName& item, co
   // An alias that is its own table's name names that table; any other is no table the catalog can be
   // asked of. `own`: given at the From's own level, where a table's name alone is read from the current
   // database.
-  const auto placeOfAliases = [&](const std::vector<const FromAlias*>& given, bool own) -> std::optional<SourceTablePlace> {
+  const auto placeOfAliases = [&](const std::vector<const FromAlias*>& given,
+                                  bool own) -> std::optional<SourceTablePlace> {
     const std::optional<TableName>& first = given.front()->table;
     const bool itsOwn = std::all_of(given.begin(), given.end(), [&](const FromAlias* alias) {
       return alias->table && names.Same(alias->table->table, alias->alias) && SameTable(*alias->table, *first, names);

@@ -125,9 +125,10 @@ class LoadJobTest : public ::testing::Test {
   }
   // A data source of the source databases of the names (Staged), the first its default, with the
   // test data source's further `settings` (TdLiteDriver.cpp), and the ODBC connection
-  // "Staged_<name>" to it with the source's logon.
+  // "Staged_<name>" to it with the source's logon, of the data source's `architecture` ("32": through
+  // the server program).
   int AddStagedSource(const std::string& name, const std::vector<std::string>& databases,
-                      const OdbcTestEnvironment::Attributes& settings) {
+                      const OdbcTestEnvironment::Attributes& settings, const std::string& architecture = "64") {
     std::string files;
     for (const std::string& database : databases) {
       files += (files.empty() ? "" : ";") + database + "=" + (fixture_.Folder() / (database + ".db")).string();
@@ -142,7 +143,7 @@ class LoadJobTest : public ::testing::Test {
                                  .workDir = Work().string(),
                                  .extractUser = "crmuser",
                                  .extractPassword = kSourcePassword,
-                                 .attributes = "OdbcDsnArch~=2;64"});
+                                 .attributes = "OdbcDsnArch~=2;" + architecture});
   }
 
   // A case of the orders load (OrdersLoadTable) run as a task of the job on both ODBC roads: the
@@ -869,7 +870,9 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksAnAliasAsItsTableAndNamesAsTheSourceReadsThem)
 // database's column was found, the target emptied and the select failed; the driver tells no current
 // database), while the From's qualifier names the catalog whose rows answer; a table that the From gives only under an alias, where the
 // From can be read or not, and in another letter case; an alias of a From that cannot be read, also
-// where the source holds a real table of that name (once asked there: every value loaded blank).
+// where the source holds a real table of that name (once asked there: every value loaded blank); a
+// column the catalog does not list but the source reads, which its prepare tells, through the server
+// program.
 TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingColumn) {
   for (const char* database : {"stage", "sales"}) {
     Engine(Staged(database), std::string("CREATE TABLE ") + database + ".load_orders (order_id INTEGER, region "
@@ -891,6 +894,7 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
   const int pooled = AddStagedSource("POOLED", {"sales", "stage"}, {{"NoSchemas", "Yes"}, {"UntoldDatabase", "Yes"}});
   const int one = AddStagedSource("ONE", {"stage"}, {{"NoSchemas", "Yes"}});
   const int told = AddStagedSource("TOLD", {"stage"}, {});
+  const int served = AddStagedSource("SERVED", {"stage"}, {}, "32");
   const std::string lookup = "Attempt to look up the source's columns has failed!\nThe source of the load column ";
   const std::string otherCase =
       lookup + "\"REGIONX\" could not be looked up: The source's catalog holds no column REGION in load_orders but "
@@ -940,6 +944,15 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
        unreadAlias("o", "stage.load_orders o -- staged")},
       {"ONE_ROW", told, {"one_row", oneRow, "region"}, unreadAlias("one_row", oneRow)},
       {"ONE_ROW_CONTROL", told, {"one_row", oneRow, "region", false}, regions},
+      // A column its catalog does not list, which the source reads, asked of it through the server
+      // program: once loaded blank.
+      {"ROWID", served, {"load_orders", "stage.load_orders", "rowid"},
+       lookup + "\"REGIONX\" could not be looked up: The source's catalog holds no column rowid in stage.load_orders, "
+                "but the source prepares the load's select reading it (load_orders.rowid) through its From: the check "
+                "read another table than the select reads; name the column's table as the From names it (with its "
+                "schema, or by its alias in a list or join of tables' names), or load without the check "
+                "(lt_non_mandatory_ind other than Y)."},
+      {"ROWID_MISSING", served, {"load_orders", "stage.load_orders", "regionx"}, Rows{{"1", ""}, {"2", ""}}},
   }));
 }
 
