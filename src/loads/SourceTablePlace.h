@@ -137,12 +137,13 @@ struct FromUntoldFollower {
 // A load's From as written (nothing: the select is the load's own statement), read once: a list
 // or join of tables' names and subqueries, each with or without an alias (`AS` or not), a join's
 // condition after ON or USING. A From that holds anything else (a comment, a clause of its own, a
-// name of three parts, a table function) is not read: which table it reads for a name cannot be
-// told, but its words still show the names it gives as aliases, each with the table's name before
-// it, and the tables' names it gives none. With `linked`, a table's name may be followed by "@" and
-// a database link's name, as a remote table is written (`sales.orders@remote.world o`); a From that
-// cannot be read so is read as one table's name whose link's name takes the rest of it
-// (ReadTableName), as it always was, for a name its words give as no alias.
+// name of three parts, a table function) is not read as a whole, but its words still show, at its
+// own level and inside it, the names it gives as aliases, each with the table's name before it, the
+// tables' names it gives none, and those followed by what cannot be told from a clause, by the rule
+// of the From's reader (WordsOf). With `linked`, a table's name may be followed by "@" and a
+// database link's name, as a remote table is written (`sales.orders@remote.world o`), as its words
+// always may; a linked From that cannot be read so is read as one table's name whose link's name
+// takes the rest of it (ReadTableName), as it always was, for a name its words say nothing of.
 class SourceFrom {
  public:
   SourceFrom(const std::optional<std::wstring>& from, bool linked);
