@@ -6,8 +6,8 @@
 // asked with a statement. Each is the whole load of one row, its From a qualified table and every
 // eighth column missing there, with N columns beside one of 8N. And a column the catalog lacks is
 // asked of the source itself before it is loaded blank (its select prepared): a transfer of N columns
-// that its source lacks, each so confirmed, beside the same load unchecked, which selects the same
-// blanks. Prints the ratios.
+// that its source lacks, each so confirmed, beside the same load of N columns unchecked, whose source
+// has them, as a load without the check must. Prints the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -90,11 +90,12 @@ struct BenchCheck {
   // whose every eighth column the load asks for is not there, and the load between them: the
   // transfer's source is the source data source's stage.wide_<n>, the link load's the warehouse's
   // dw.SOURCE_<n>, which the link's catalog holds. The loads of columns the source lacks read the
-  // transfer's stage.wide_<n>: every column gone, or, unchecked, no source column at all.
+  // transfer's stage.wide_<n>: checked, every column gone; unchecked, every column there.
   void AddLoad(Testing::Repository::RepositorySeed& seed, sqlite3* repository, Road road, int columns) {
     const std::string table = TableName(road, columns);
     const bool transfer = road != Road::Link;
-    const bool lacking = road == Road::Lacking || road == Road::Unchecked;
+    const bool lacking = road == Road::Lacking;
+    const bool sharesSource = road == Road::Lacking || road == Road::Unchecked;  // the transfer's
     const std::string sourceTable = (transfer ? "wide_" : "SOURCE_") + std::to_string(columns);
     const std::string schema = transfer ? "stage" : "dw";
     std::string source, target, values;
@@ -102,13 +103,10 @@ struct BenchCheck {
     for (int i = 1; i <= columns; ++i) {
       const std::string column = (transfer ? "c" : "C") + std::to_string(i);
       target += std::string(i == 1 ? "" : ", ") + "C" + std::to_string(i) + " INTEGER";
-      if (road == Road::Unchecked) {
-        loadColumns.push_back({.name = "C" + std::to_string(i)});
-      } else {
-        loadColumns.push_back({.name = "C" + std::to_string(i),
-                               .sourceTable = sourceTable,
-                               .sourceColumn = i % 8 == 0 || lacking ? "gone" + std::to_string(i) : column});
-      }
+      loadColumns.push_back({.name = "C" + std::to_string(i),
+                             .sourceTable = sourceTable,
+                             .sourceColumn = lacking || (!sharesSource && i % 8 == 0) ? "gone" + std::to_string(i)
+                                                                                         : column});
       source += std::string(i == 1 ? "" : ", ") + column + " INTEGER";
       values += std::string(i == 1 ? "" : ", ") + std::to_string(i);
       if (!transfer) {
@@ -116,7 +114,7 @@ struct BenchCheck {
                                                      "', '" + column + "')");
       }
     }
-    if (!lacking) {
+    if (!sharesSource) {
       Session(schema, schema + ".db", "CREATE TABLE " + schema + "." + sourceTable + " (" + source + ")");
       Session(schema, schema + ".db", "INSERT INTO " + schema + "." + sourceTable + " VALUES (" + values + ")");
     }
