@@ -311,7 +311,7 @@ void ForgetInheritedRunMark() {
 RunMarkReader::RunMarkReader() : RunMarkReader(kExecLooksMilliseconds, {}) {}
 
 RunMarkReader::RunMarkReader(long long execLooksMilliseconds, ProgramReader programOf)
-    : execLooksEnd_(MonotonicMilliseconds() + execLooksMilliseconds),
+    : execLooksLeft_(execLooksMilliseconds),
       programOf_(programOf ? std::move(programOf) : ProgramReader(ProgramOf)) {}
 
 MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
@@ -320,18 +320,23 @@ MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
   // until the new program has been given one. An empty one is the program's own only when one
   // program, loaded, ran from before the read until after it. One still between two programs once
   // the looks are spent could not be read: taken for one without a mark, a gone runner's leftover
-  // starting a program would be passed by unsaid.
-  while (error == 0 && environment.empty()) {
-    const std::optional<unsigned long long> before = programOf_(pid);
-    if (!before) break;
-    environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
-    if (*before != 0 && programOf_(pid) == before) break;
-    if (!environment.empty() || error != 0) break;
-    if (MonotonicMilliseconds() >= execLooksEnd_) {
-      error = EAGAIN;
-      break;
+  // starting a program would be passed by unsaid. Only the looks are spent from the limit: time
+  // spent elsewhere (the rest of a slow scan, an ending's wait) is no look at this process.
+  if (error == 0 && environment.empty()) {
+    const long long looksBegan = MonotonicMilliseconds();
+    while (error == 0 && environment.empty()) {
+      const std::optional<unsigned long long> before = programOf_(pid);
+      if (!before) break;
+      environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
+      if (*before != 0 && programOf_(pid) == before) break;
+      if (!environment.empty() || error != 0) break;
+      if (MonotonicMilliseconds() - looksBegan >= execLooksLeft_) {
+        error = EAGAIN;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    execLooksLeft_ -= std::min(execLooksLeft_, MonotonicMilliseconds() - looksBegan);
   }
   if (error != 0) return error == ENOENT || error == ESRCH ? MarkReading::Missing : MarkReading::Unreadable;
   const std::string name = std::string(kRunMarkVariable) + "=";

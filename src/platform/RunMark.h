@@ -65,7 +65,10 @@ enum class MarkReading { Found, Missing, Unreadable, Forgotten };
 using ProgramReader = std::function<std::optional<unsigned long long>(pid_t pid)>;
 
 // Reads the marks of processes. A process between two programs shows no environment for a
-// moment: it is looked at again, within one limit for all that one reader reads.
+// moment: it is looked at again until a program of its own is loaded, within one limit for all
+// that one reader reads. The limit is of the time spent looking again alone: a reader that serves
+// a slow look at every process on a busy machine, or an ending that waits between its looks, still
+// looks again at the next process it meets between two programs.
 class RunMarkReader {
  public:
   RunMarkReader();
@@ -79,7 +82,7 @@ class RunMarkReader {
   MarkReading Read(pid_t pid, RunMark& mark, int& error);
 
  private:
-  long long execLooksEnd_;  // monotonic milliseconds
+  long long execLooksLeft_;  // milliseconds
   ProgramReader programOf_;
 };
 

@@ -187,7 +187,9 @@ std::pair<int, std::string> JobRunnerFixture::RunLeftRunning(const std::vector<s
   if (!shell.empty()) options.arguments = {"/bin/sh", "-c", shell};
   options.arguments.push_back((RunnerFolder() / "kvl-left-running").string());
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-  options.standardOutput = options.standardError = output;
+  // One opening of the file for both streams: two would each write from its start, over the other.
+  options.standardOutput = output;
+  options.errorToOutput = true;
   options.environment = environment;
   int error = 0;
   auto listing = Platform::ChildProcess::Spawn(options, error);

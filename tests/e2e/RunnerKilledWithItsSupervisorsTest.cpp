@@ -317,6 +317,9 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingSaysWhatItCouldNot
                                                  HasSubstr(") could not be ended (still running after 1 s): sh -c while :")))
       << report;
   EXPECT_THAT(reportOf(fastload_), HasSubstr(") was ended: fastload")) << report;
+  // Exit code 1 (a process it could not end) outranks 4: only its words tell whether it looked at
+  // every process, those frozen here and those of the tests beside it alike.
+  EXPECT_THAT(report, ::testing::Not(HasSubstr("may have been missed"))) << report;
   EXPECT_TRUE(FastLoadGone(0));
   frozen.Thaw();
   EXPECT_TRUE(WaitFor([&] { return ProcessEnded(ticker); }));

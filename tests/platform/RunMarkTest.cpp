@@ -101,7 +101,9 @@ TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
 // that each look finds another program, or none loaded yet on either look (a new program's memory
 // before its code is mapped, where the system shows no end of code); a process with an empty
 // environment of its own, read by the system's word, is one without a mark whatever the limit, and a
-// marked one is read at once.
+// marked one is read at once. Only the looks spend the limit: a reader that has served longer than
+// its limit (a slow look at every process on a busy machine, an ending that waited between its
+// looks) still looks again at a process that has no program loaded yet, until it has one.
 TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUnmarked) {
   SpawnOptions options;
   options.arguments = {"/usr/bin/env", "-i", "/bin/sleep", "60"};
@@ -144,6 +146,19 @@ TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUn
     EXPECT_EQ(reader.Read(c.pid, mark, readError), c.reading) << c.name;
     EXPECT_EQ(readError, c.error) << c.name;
   }
+  int loadLooks = 0;
+  const ProgramReader loadedOnTheThirdLook = [&](pid_t) {
+    return std::optional<unsigned long long>(++loadLooks > 2 ? 7 : 0);
+  };
+  constexpr long long kLimit = 1000;
+  const long long made = MonotonicMilliseconds();
+  RunMarkReader longInUse(kLimit, loadedOnTheThirdLook);
+  ASSERT_TRUE(Testing::WaitFor([&] { return MonotonicMilliseconds() - made > kLimit; }));
+  RunMark mark;
+  int readError = 0;
+  EXPECT_EQ(longInUse.Read(empty->Id(), mark, readError), MarkReading::Missing);
+  EXPECT_EQ(readError, 0);
+  EXPECT_EQ(loadLooks, 4) << "looked again until a program was loaded on two looks in a row";
   empty->Terminate(1);
   marked->Terminate(1);
 }
