@@ -145,6 +145,12 @@ bool IsOneOf(const FromToken& token, std::initializer_list<const wchar_t*> words
   return false;
 }
 
+// Whether a piece may name a table or be its alias where a table stands: a name that is no word of a
+// join or of a clause. The From's reader and the words of a From that cannot be read take it alike.
+bool MayNameTable(const FromToken& token) {
+  return token.kind == FromToken::Kind::Name && !IsOneOf(token, kJoinWords) && !IsOneOf(token, kClauseWords);
+}
+
 // Reads a From's pieces as a list or join of tables, each read once: nothing where they are not one.
 class FromReader {
  public:
@@ -178,9 +184,7 @@ class FromReader {
   bool Is(FromToken::Kind kind) const { return at_ < tokens_.size() && tokens_[at_].kind == kind; }
   bool At(const wchar_t* word) const { return at_ < tokens_.size() && IsWord(tokens_[at_], word); }
   // A name that may name a table or be an alias: not one of the From's own words.
-  bool AtName() const {
-    return Is(FromToken::Kind::Name) && !IsOneOf(tokens_[at_], kJoinWords) && !IsOneOf(tokens_[at_], kClauseWords);
-  }
+  bool AtName() const { return at_ < tokens_.size() && MayNameTable(tokens_[at_]); }
 
   // Where the words of a join that start at `from` end ([NATURAL] [INNER | CROSS | LEFT, RIGHT or
   // FULL [OUTER]] JOIN); nothing where none start there.
@@ -305,7 +309,7 @@ std::vector<bool> OwnLevels(const std::vector<FromToken>& tokens) {
 }
 
 // What the words of a From that cannot be read say of its tables. Where a table stands, its name,
-// [AS] and a name that may name a table (the From's reader's own rule, FromReader::AtName) give that
+// [AS] and a name that may name a table (MayNameTable, the From's reader's own rule) give that
 // name as its alias when what follows it ends the table's item (the From's end, a comma, a join, its
 // condition, a closing parenthesis, a clause of the From's own); a table's name that such an end
 // follows gives none; anything else after a table's name cannot be told from the start of a clause of
@@ -322,10 +326,7 @@ FromWords WordsOf(const std::vector<FromToken>& tokens) {
   using Kind = FromToken::Kind;
   const std::vector<bool> own = OwnLevels(tokens);
   const auto is = [&](std::size_t at, Kind kind) { return at < tokens.size() && tokens[at].kind == kind; };
-  // A name that may name a table or be an alias where a table stands, as the From's reader takes it.
-  const auto mayName = [&](std::size_t at) {
-    return is(at, Kind::Name) && !IsOneOf(tokens[at], kJoinWords) && !IsOneOf(tokens[at], kClauseWords);
-  };
+  const auto mayName = [&](std::size_t at) { return at < tokens.size() && MayNameTable(tokens[at]); };
   // A name that stands as a name elsewhere: no word of an expression either.
   const auto isName = [&](std::size_t at) { return mayName(at) && !IsOneOf(tokens[at], kExpressionWords); };
   const auto endsItem = [&](std::size_t at) {
@@ -437,7 +438,6 @@ std::wstring AliasedTableRefusal(const SqlName& item, const std::wstring& shown,
          L" there as one more table, not the From's; name the alias as the load column's table.";
 }
 
-
 // The refusal of a load column's table that differs only in letter case from `alias`, which `shown`
 // (its From) gives: the source may read it as that alias or as one more table, whatever its driver
 // says of names' letter case.
@@ -475,12 +475,13 @@ bool SameTable(const TableName& a, const TableName& b, const SourceNameCase& nam
          (!a.schema || names.Same(*a.schema, *b.schema));
 }
 
-// The place of the table `name` that a From that cannot be read names for `item`, as `said` says.
+// The place of the table `name` that the words of `shown` (a From that cannot be read) give alone.
 SourceTablePlace PlaceOfWordTable(const TableName& name, const std::wstring& shown) {
   if (!name.schema) return {SourceTablePlace::Kind::Unqualified, L"", false, name.table, shown + L" names no schema"};
   return {SourceTablePlace::Kind::Qualified, name.schema->text, name.schema->quoted, name.table,
           shown + L" names that schema"};
 }
+
 }  // namespace
 
 SqlName ReadSelectItemName(std::wstring_view text) {
