@@ -31,6 +31,7 @@
 #include "loads/FileLoadSettings.h"
 #include "loads/LoadTexts.h"
 #include "loads/OdbcSource.h"
+#include "loads/PreparedColumnCheck.h"
 #include "loads/RunnerProgram.h"
 #include "loads/SourceTablePlace.h"
 #include "loads/TptJobScript.h"
@@ -316,6 +317,9 @@ class CObjLoadTeraCom {
     std::wstring sourceTable;
     std::wstring sourceColumn;
     std::wstring qualifier;  // what the item writes before its column's name ("o."), or nothing
+    // The source column as the select names it (qualifier and column): `present`, but for a derived
+    // column, whose code may read it or not.
+    std::wstring read;
     bool asked = false;
   };
   // A database-link load as made: its statement is `head`, the items in the forms the source's
@@ -511,17 +515,25 @@ class CObjLoadTeraCom {
   // `lt_source_schema` (`namedSchema`; nothing for a load that reads none) say (SourceCatalog, which
   // reads each table once):
   // `present` says which are there (an item not asked is), `missing` names those that are not,
-  // after `heading`. A column its catalog lacks is asked of the source itself before it is taken for
-  // missing: the select reading it through the From (`selectTail`, the select after its list, where
-  // the items make that list; nothing where none is left out of it, as from the load's statement or
-  // a list of source columns that stands in for them), prepared on the source's connection
-  // (PreparedColumnCheck). False, with the reason, when a column
-  // cannot be looked up, the table the select reads cannot be told, or the source reads a column its
-  // catalog's answer lacks.
+  // after `heading`. The columns its catalog lacks are asked of the source itself before they are
+  // taken for missing, through the select the load sends (`shape`, where the items make its list;
+  // nothing where none is left out of it, as from the load's statement or a list of source columns
+  // that stands in for them), on the source's connection (ConfirmMissingColumns). False, with the
+  // reason, when a column cannot be looked up, the table the select reads cannot be told, or the
+  // source reads a column its catalog's answer lacks or could not be asked.
   bool AskSourceColumns(const OdbcSourceHandles& source, const std::optional<std::wstring>& namedSchema,
-                        const std::optional<std::wstring>& from, const std::optional<std::wstring>& selectTail,
+                        const std::optional<std::wstring>& from, const std::optional<LoadSelectShape>& shape,
                         const std::vector<SelectItem>& items, const std::wstring& heading, std::vector<bool>& present,
                         std::wstring& missing);
+  // The items whose columns the catalog found missing (`present` false; `asked`, the table whose
+  // catalog rows answered each) asked of the source on `connection` through the load's select of
+  // `shape`, its list each item as it is sent where those columns are missing (PreparedColumnCheck):
+  // failed, naming the load column, at the first that the source reads or could not be asked of.
+  static Platform::Lookup<Platform::Present> ConfirmMissingColumns(KvOdbcHandle environment, KvOdbcHandle connection,
+                                                                   const LoadSelectShape& shape,
+                                                                   const std::vector<SelectItem>& items,
+                                                                   const std::vector<bool>& present,
+                                                                   const std::vector<std::wstring>& asked);
   bool OdbcTransferLoad(const LoadTableRow& row, TransferRun& run);
   // The native load's connection read for its work folder: false, with the reason, when it cannot
   // be read, is neither an ODBC nor a Hadoop connection or names no work folder, or when the

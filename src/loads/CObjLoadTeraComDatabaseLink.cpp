@@ -8,7 +8,6 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
-#include "loads/PreparedColumnCheck.h"
 #include "loads/SourceTablePlace.h"
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
@@ -72,6 +71,10 @@ std::wstring LinkColumnsQuestion(const std::optional<SqlName>& owner, const std:
 }
 
 const std::wstring kLinkUnchecked = L"Attempt to check source column has failed!\n";
+
+// The insert-select's select around its list of items.
+constexpr wchar_t kLinkSelectHead[] = L"SELECT\n";
+constexpr wchar_t kLinkSelectSeparator[] = L",";
 
 // Whether a row's text is `name` as the link's catalog holds it: only a row of the very table and
 // schema asked answers, whatever a catalog whose comparisons ignore case matched.
@@ -146,6 +149,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         item.sourceTable = read.Text(table);
         item.sourceColumn = read.Text(column);
         item.qualifier = item.sourceTable.empty() ? L"" : item.sourceTable + L".";
+        item.read = item.qualifier + item.sourceColumn;
         const std::wstring code = read.Text(transformCode);
         if (Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty()) {
           const std::wstring expression = RemoveDashComments(code);
@@ -185,7 +189,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
       if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
       if (refusal) return Fail(kLinkUnchecked + *refusal);
       if (!insertColumns.empty()) run.head += L"\n(" + insertColumns + L")";
-      run.head += L"\nSELECT\n";
+      run.head += std::wstring(L"\n") + kLinkSelectHead;
       run.tail = L"\nFrom " + row.fromTable;
       if (!row.whereClause.empty()) {
         std::wstring whereClause = row.whereClause;
@@ -201,7 +205,8 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
   }
   for (const bool present : {true, false}) {
     const std::wstring statement =
-        run.head + JoinSelectItems(run.items, L",", [present](std::size_t) { return present; }) + run.tail;
+        run.head + JoinSelectItems(run.items, kLinkSelectSeparator, [present](std::size_t) { return present; }) +
+        run.tail;
     if (auto refusal = StatementRefusal(L"Attempt to load load table has failed!\n", statement + Terminator())) {
       return Fail(*refusal);
     }
@@ -266,12 +271,12 @@ std::optional<SourceColumnNames> CObjLoadTeraCom::ReadLinkTableColumns(const std
 
 // The source is asked now, as it changes nothing: a question it cannot answer fails the load before
 // the pre-load action. The names of each table's columns as its catalog holds them are read once,
-// at its first column asked, and every column of it answered from them. A column they lack is asked
-// of the source itself before it is loaded NULL: the select reading it, prepared on the connection
-// that runs the insert-select.
+// at its first column asked, and every column of it answered from them. The columns they lack are
+// asked of the source itself before they are loaded NULL: the insert-select's select reading each,
+// prepared on the connection that runs it.
 bool CObjLoadTeraCom::CheckLinkSourceColumns(const std::wstring& atLink, LinkLoadRun& run) {
   std::vector<std::optional<SourceColumnNames>> columnsOf(run.tables.size());
-  PreparedColumnCheck prepared(frame->environment, frame->connection1, run.tail);
+  std::vector<std::wstring> asked(run.items.size());
   for (std::size_t i = 0; i < run.items.size(); ++i) {
     const SelectItem& item = run.items[i];
     run.present.push_back(true);
@@ -282,21 +287,24 @@ bool CObjLoadTeraCom::CheckLinkSourceColumns(const std::wstring& atLink, LinkLoa
       columnsOf[at] = ReadLinkTableColumns(atLink, table);
       if (!columnsOf[at]) return false;
     }
-    Platform::Lookup<Platform::Present> column =
+    const Platform::Lookup<Platform::Present> column =
         columnsOf[at]->Find(ReadSelectItemName(item.sourceColumn), kLinkNames.Stored(table.name), kLinkNames);
-    if (column.IsAbsent()) {
-      const std::wstring asked =
-          table.owner ? kLinkNames.Stored(*table.owner) + L"." + kLinkNames.Stored(table.name)
-                      : kLinkNames.Stored(table.name) + L" of the link's user's own schema";
-      column = prepared.Confirm(item.present, item.qualifier, item.sourceColumn, asked);
-    }
     if (column.IsFailed()) {
       return Fail(kLinkUnchecked + LoadColumnLookupFailure(item.loadColumn, column.Failure()));
     }
     if (column.IsFound()) continue;
     run.present.back() = false;
+    asked[i] = table.owner ? kLinkNames.Stored(*table.owner) + L"." + kLinkNames.Stored(table.name)
+                           : kLinkNames.Stored(table.name) + L" of the link's user's own schema";
+  }
+  const Platform::Lookup<Platform::Present> confirmed =
+      ConfirmMissingColumns(frame->environment, frame->connection1, {kLinkSelectHead, kLinkSelectSeparator, run.tail},
+                            run.items, run.present, asked);
+  if (confirmed.IsFailed()) return Fail(kLinkUnchecked + confirmed.Failure());
+  for (std::size_t i = 0; i < run.items.size(); ++i) {
+    if (run.present[i]) continue;
     run.missing += run.missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
-    run.missing += item.sourceTable + L"." + item.sourceColumn;
+    run.missing += run.items[i].sourceTable + L"." + run.items[i].sourceColumn;
   }
   return true;
 }
@@ -304,7 +312,8 @@ bool CObjLoadTeraCom::CheckLinkSourceColumns(const std::wstring& atLink, LinkLoa
 bool CObjLoadTeraCom::RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run) {
   const std::wstring& missing = run.missing;
   const std::wstring statement =
-      run.head + JoinSelectItems(run.items, L",", [&run](std::size_t i) { return run.present[i]; }) + run.tail;
+      run.head + JoinSelectItems(run.items, kLinkSelectSeparator, [&run](std::size_t i) { return run.present[i]; }) +
+      run.tail;
 
   if (!missing.empty()) {
     Report(1, L"Source columns that the source system does not have are loaded as NULL.");

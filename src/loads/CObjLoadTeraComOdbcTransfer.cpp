@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "loads/CObjLoadTeraCom.h"
@@ -35,6 +36,9 @@ constexpr SQLSMALLINT kMostSourceColumns = 2048;
 // The first read of a source value; a longer one is read whole.
 constexpr std::size_t kSourceValueLength = 4000;
 constexpr SQLINTEGER kBadDateFormatError = 1861;
+// The transfer's select around its list.
+constexpr wchar_t kSelectHead[] = L"Select\n";
+constexpr wchar_t kSelectSeparator[] = L",";
 
 // Whether the source's driver names its columns without their table: a text driver, told by its
 // whole description. Failed when a part of the description could not be read, which is no answer.
@@ -141,8 +145,9 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   std::vector<bool> present;
   const std::optional<std::wstring> from =
       row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt;
-  const std::optional<std::wstring> selectTail = from ? std::optional(run.selectTail) : std::nullopt;
-  if (!AskSourceColumns(run.source, row.sourceSchema, from, selectTail, run.items,
+  const std::optional<LoadSelectShape> shape =
+      from ? std::optional<LoadSelectShape>({kSelectHead, kSelectSeparator, run.selectTail}) : std::nullopt;
+  if (!AskSourceColumns(run.source, row.sourceSchema, from, shape, run.items,
                         L"The following column(s) were missing from the source system: ", present, run.missing)) {
     return false;
   }
@@ -150,8 +155,9 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
     run.select = run.loadStatement;
   } else {
     const auto asPresent = [&present](std::size_t i) { return static_cast<bool>(present[i]); };
-    const std::wstring selectList = run.items.empty() ? run.selectList : JoinSelectItems(run.items, L",", asPresent);
-    run.select = L"Select\n" + selectList + run.selectTail;
+    const std::wstring selectList =
+        run.items.empty() ? run.selectList : JoinSelectItems(run.items, kSelectSeparator, asPresent);
+    run.select = kSelectHead + selectList + run.selectTail;
   }
   const auto selectRefusal = StatementRefusal(L"Attempt to read source tables has failed!\n", run.select);
   return !selectRefusal || Fail(*selectRefusal);
@@ -168,6 +174,7 @@ std::optional<CObjLoadTeraCom::SelectItem> CObjLoadTeraCom::MakeSelectItem(
   item.asked = nonMandatory && !sourceTable.empty() && !sourceColumn.empty();
   item.qualifier = !sourceTable.empty() && qualified ? sourceTable + L"." : L"";
   const std::wstring& qualifier = item.qualifier;
+  item.read = qualifier + sourceColumn;
   if (!derivedCode.empty()) {
     // Every mention of a missing column in the code becomes NULL, qualified as the source names it.
     item.present = derivedCode;
@@ -180,6 +187,11 @@ std::optional<CObjLoadTeraCom::SelectItem> CObjLoadTeraCom::MakeSelectItem(
   }
   if (!item.asked) item.missing = item.present;
   if (!substitute(item.present) || !substitute(item.missing)) return std::nullopt;
+  if (derivedCode.empty()) {
+    item.read = item.present;
+  } else if (!substitute(item.read)) {
+    return std::nullopt;
+  }
   return item;
 }
 
@@ -206,31 +218,54 @@ bool CObjLoadTeraCom::ConnectSource(OdbcSourceHandles& source, const structKvlCo
 
 bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const std::optional<std::wstring>& namedSchema,
                                        const std::optional<std::wstring>& from,
-                                       const std::optional<std::wstring>& selectTail,
+                                       const std::optional<LoadSelectShape>& shape,
                                        const std::vector<SelectItem>& items, const std::wstring& heading,
                                        std::vector<bool>& present, std::wstring& missing) {
+  const std::wstring lookupFailure = L"Attempt to look up the source's columns has failed!\n";
   SourceCatalog catalog(source, namedSchema, from);
-  PreparedColumnCheck prepared(source.environment, source.connection, selectTail.value_or(L""));
-  for (const SelectItem& item : items) {
+  std::vector<std::wstring> asked(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const SelectItem& item = items[i];
     bool found = true;
     if (item.asked) {
-      Platform::Lookup<Platform::Present> column = catalog.HasColumn(item.sourceTable, item.sourceColumn);
-      if (column.IsAbsent() && selectTail) {
-        column = prepared.Confirm(item.present, item.qualifier, item.sourceColumn, catalog.AskedTable());
-      }
+      const Platform::Lookup<Platform::Present> column = catalog.HasColumn(item.sourceTable, item.sourceColumn);
       // A column that could not be looked up is not taken for a missing one.
-      if (column.IsFailed()) {
-        return Fail(L"Attempt to look up the source's columns has failed!\n" +
-                    LoadColumnLookupFailure(item.loadColumn, column.Failure()));
-      }
+      if (column.IsFailed()) return Fail(lookupFailure + LoadColumnLookupFailure(item.loadColumn, column.Failure()));
       found = column.IsFound();
+      if (!found) asked[i] = catalog.AskedTable();
     }
     present.push_back(found);
-    if (found) continue;
+  }
+  if (shape) {
+    const Platform::Lookup<Platform::Present> confirmed =
+        ConfirmMissingColumns(source.environment, source.connection, *shape, items, present, asked);
+    if (confirmed.IsFailed()) return Fail(lookupFailure + confirmed.Failure());
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (present[i]) continue;
     missing += missing.empty() ? heading : L",";
-    missing += item.sourceTable + L"." + item.sourceColumn;
+    missing += items[i].sourceTable + L"." + items[i].sourceColumn;
   }
   return true;
+}
+
+Platform::Lookup<Platform::Present> CObjLoadTeraCom::ConfirmMissingColumns(KvOdbcHandle environment,
+                                                                           KvOdbcHandle connection,
+                                                                           const LoadSelectShape& shape,
+                                                                           const std::vector<SelectItem>& items,
+                                                                           const std::vector<bool>& present,
+                                                                           const std::vector<std::wstring>& asked) {
+  using Answer = Platform::Lookup<Platform::Present>;
+  std::vector<std::wstring> list;
+  for (std::size_t i = 0; i < items.size(); ++i) list.push_back(present[i] ? items[i].present : items[i].missing);
+  PreparedColumnCheck check(environment, connection, shape, std::move(list));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (present[i]) continue;
+    const SelectItem& item = items[i];
+    const Answer column = check.Confirm(i, item.read, item.qualifier, item.sourceColumn, asked[i]);
+    if (column.IsFailed()) return Answer::Failed(LoadColumnLookupFailure(item.loadColumn, column.Failure()));
+  }
+  return Answer::Found({});
 }
 
 bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, TransferRun& run) {

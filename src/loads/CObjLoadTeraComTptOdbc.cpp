@@ -41,6 +41,9 @@ constexpr std::uint32_t kToolOutputWait = 2000;
 constexpr std::size_t kSelectListIndent = 31;
 constexpr std::size_t kFromIndent = 26;
 
+// What stands between two items of the select's list, each on a line of its own.
+std::wstring SelectListSeparator() { return L"\r\n" + std::wstring(kSelectListIndent, L' ') + L", "; }
+
 // The TPT mode the "TPTMODE=" value or else the repository's default loader routine names.
 std::wstring ChooseTptMode(const std::wstring& given, const std::wstring& repositoryDefault, bool& defaulted) {
   defaulted = given.empty();
@@ -242,7 +245,10 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     if (!ConnectSource(checked, source, L"Unable to allocate a source ODBC Connection") ||
         !AskSourceColumns(checked, std::nullopt,
                           row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt,
-                          itemsMakeTheList ? std::optional(run.selectTail) : std::nullopt, run.items,
+                          itemsMakeTheList ? std::optional<LoadSelectShape>(
+                                                 {run.selectHead, SelectListSeparator(), run.selectTail})
+                                           : std::nullopt,
+                          run.items,
                           L"The following column(s) where missing from the source system: ",
                           run.present, run.missing)) {
       return false;
@@ -334,10 +340,9 @@ CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun
   if (!run.loadStatement.empty()) {
     input.selectStatement = run.loadStatement;
   } else {
-    const std::wstring separator = L"\r\n" + std::wstring(kSelectListIndent, L' ') + L", ";
     const auto asPresent = [&run](std::size_t i) { return static_cast<bool>(run.present[i]); };
     const std::wstring selectList =
-        run.sourceColumnOverride ? run.selectList : JoinSelectItems(run.items, separator, asPresent);
+        run.sourceColumnOverride ? run.selectList : JoinSelectItems(run.items, SelectListSeparator(), asPresent);
     input.selectStatement = run.selectHead + selectList + run.selectTail;
   }
   return {{run.scriptFile, BuildTptOdbcJobScript(input),

@@ -13,61 +13,117 @@ namespace {
 // nothing of the columns.
 constexpr wchar_t kNoSuchColumn[] = L"kvl_check_no_such_column";
 
+// Why a prepare failed, as its driver says it.
+std::wstring PrepareFailure(const OdbcDiagnostic& failure) {
+  return failure.found ? failure.message : L"the prepare failed and its driver gave no diagnostic";
+}
+
 }  // namespace
 
-PreparedColumnCheck::PreparedColumnCheck(KvOdbcHandle environment, KvOdbcHandle connection, std::wstring selectTail)
-    : environment_(environment), connection_(connection), selectTail_(std::move(selectTail)) {}
+PreparedColumnCheck::PreparedColumnCheck(KvOdbcHandle environment, KvOdbcHandle connection, LoadSelectShape shape,
+                                         std::vector<std::wstring> list)
+    : environment_(environment), connection_(connection), shape_(std::move(shape)), list_(std::move(list)) {}
 
 PreparedColumnCheck::~PreparedColumnCheck() {
   if (!statement_.IsNull()) SQLFreeStmt(statement_, SQL_DROP);
 }
 
-Platform::Lookup<Platform::Present> PreparedColumnCheck::Prepares(const std::wstring& items) {
+std::wstring PreparedColumnCheck::Select(Shape shape, std::size_t at, const std::wstring& item) const {
+  if (shape == Shape::OneItem) return L"Select " + item + shape_.tail;
+  std::wstring text = shape_.head;
+  for (std::size_t i = 0; i < list_.size(); ++i) {
+    if (i > 0) text += shape_.separator;
+    text += i == at ? item : list_[i];
+  }
+  return text + shape_.tail;
+}
+
+std::wstring PreparedColumnCheck::Baseline(Shape shape) const {
+  return shape == Shape::OneItem ? Select(shape, 0, L"1") : Select(shape, list_.size(), L"");
+}
+
+Platform::Lookup<Platform::Present> PreparedColumnCheck::Prepares(const std::wstring& text,
+                                                                  const std::optional<std::wstring>& control) {
   using Answer = Platform::Lookup<Platform::Present>;
   if (statement_.IsNull() && !Succeeded(SQLAllocStmt(connection_, &statement_))) {
     return Answer::Failed(ReadFirstDiagnostic(environment_, connection_, statement_).message);
   }
-  const std::u16string text = Platform::ToSqlWide(L"Select " + items + selectTail_);
-  if (Succeeded(SQLPrepareW(statement_, AsSqlWChar(text), static_cast<SQLINTEGER>(text.size())))) {
+  const std::u16string wide = Platform::ToSqlWide(text);
+  if (Succeeded(SQLPrepareW(statement_, AsSqlWChar(wide), static_cast<SQLINTEGER>(wide.size())))) {
     return Answer::Found({});
   }
-  return Answer::Absent();
+  const OdbcDiagnostic failure = ReadFirstDiagnostic(environment_, connection_, statement_);
+  switch (VerdictOf(failure)) {
+    case DiagnosticVerdict::Refused: return Answer::Absent();
+    case DiagnosticVerdict::Unanswered: return Answer::Failed(PrepareFailure(failure));
+    case DiagnosticVerdict::Untold: break;
+  }
+  // A driver that says every failure alike (a general error) refused the text only where the source
+  // still takes one it took before: one that cannot answer now (a lock, a file gone) refuses that too.
+  if (!control) return Answer::Absent();
+  const Answer again = Prepares(*control, std::nullopt);
+  if (again.IsFailed()) return again;
+  if (again.IsFound()) return Answer::Absent();
+  return Answer::Failed(PrepareFailure(failure) + L" (nor does the select without the column prepare now)");
 }
 
-Platform::Lookup<bool> PreparedColumnCheck::Tells(const std::wstring& qualifier) {
-  using Told = Platform::Lookup<bool>;
-  if (!preparesWithout_) {
-    const Platform::Lookup<Platform::Present> without = Prepares(L"1");
-    if (without.IsFailed()) return Told::FailedAs(without);
-    preparesWithout_ = without.IsFound();
+Platform::Lookup<std::optional<PreparedColumnCheck::Shape>> PreparedColumnCheck::ShapeOf() {
+  using Found = Platform::Lookup<std::optional<Shape>>;
+  if (!askedIn_) {
+    // One item is asked where the From takes one; a From whose shape depends on the list (ORDER BY 2,
+    // GROUP BY 1, 2, a UNION of as many columns) is asked with the list as it is sent.
+    std::optional<Shape> found;
+    for (const Shape shape : {Shape::OneItem, Shape::WholeList}) {
+      const Platform::Lookup<Platform::Present> prepared = Prepares(Baseline(shape), std::nullopt);
+      if (prepared.IsFailed()) return Found::FailedAs(prepared);
+      if (prepared.IsFound()) {
+        found = shape;
+        break;
+      }
+    }
+    askedIn_ = found;
   }
-  if (!*preparesWithout_) return Told::Found(false);
+  return Found::Found(*askedIn_);
+}
+
+Platform::Lookup<bool> PreparedColumnCheck::Tells(Shape shape, std::size_t at, const std::wstring& qualifier) {
+  using Told = Platform::Lookup<bool>;
   auto known = refusesNone_.find(qualifier);
   if (known == refusesNone_.end()) {
-    const Platform::Lookup<Platform::Present> none = Prepares(qualifier + kNoSuchColumn);
+    const Platform::Lookup<Platform::Present> none =
+        Prepares(Select(shape, at, qualifier + kNoSuchColumn), Baseline(shape));
     if (none.IsFailed()) return Told::FailedAs(none);
     known = refusesNone_.emplace(qualifier, none.IsAbsent()).first;
   }
   return Told::Found(known->second);
 }
 
-Platform::Lookup<Platform::Present> PreparedColumnCheck::Confirm(const std::wstring& present,
+Platform::Lookup<Platform::Present> PreparedColumnCheck::Confirm(std::size_t at, const std::wstring& read,
                                                                  const std::wstring& qualifier,
                                                                  const std::wstring& column,
                                                                  const std::wstring& asked) {
   using Answer = Platform::Lookup<Platform::Present>;
-  const Platform::Lookup<bool> tells = Tells(qualifier);
-  if (tells.IsFailed()) return Answer::FailedAs(tells);
+  const std::wstring holdsNone = L"The source's catalog holds no column " + Platform::EscapeControlCharacters(column) +
+                                 L" in " + Platform::EscapeControlCharacters(asked);
+  const std::wstring shownRead = Platform::EscapeControlCharacters(read);
+  const auto unanswered = [&](const std::wstring& reason) {
+    return Answer::Failed(holdsNone + L", and whether the source reads it (" + shownRead +
+                          L") through the load's select could not be asked: " + reason);
+  };
+  const Platform::Lookup<std::optional<Shape>> shape = ShapeOf();
+  if (shape.IsFailed()) return unanswered(shape.Failure());
+  if (!shape.Value()) return Answer::Absent();
+  const Platform::Lookup<bool> tells = Tells(*shape.Value(), at, qualifier);
+  if (tells.IsFailed()) return unanswered(tells.Failure());
   if (!tells.Value()) return Answer::Absent();
-  const Answer read = Prepares(present);
-  if (!read.IsFound()) return read;
-  return Answer::Failed(
-      L"The source's catalog holds no column " + Platform::EscapeControlCharacters(column) + L" in " +
-      Platform::EscapeControlCharacters(asked) + L", but the source prepares the load's select reading it (" +
-      Platform::EscapeControlCharacters(present) +
-      L") through its From: the check read another table than the select reads; name the column's table as the "
-      L"From names it (with its schema, or by its alias in a list or join of tables' names), or load without the "
-      L"check (lt_non_mandatory_ind other than Y).");
+  const Answer reads = Prepares(Select(*shape.Value(), at, read), Baseline(*shape.Value()));
+  if (reads.IsFailed()) return unanswered(reads.Failure());
+  if (reads.IsAbsent()) return reads;
+  return Answer::Failed(holdsNone + L", but the source prepares the load's select reading it (" + shownRead +
+                        L") through its From. Either the source reads a column that its catalog does not list (such "
+                        L"as a row id): load it without the check (lt_non_mandatory_ind other than Y); or the check "
+                        L"read another table than the select reads: name the column's table as the From names it "
+                        L"(with its schema, or by its alias in a list or join of tables' names).");
 }
 
 }  // namespace Kelvarin

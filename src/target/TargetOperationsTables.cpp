@@ -13,6 +13,7 @@
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "odbc_client/OdbcDiagnostic.h"
 #include "platform/Text.h"
 #include "target/TableDdl.h"
 #include "target/TargetOperations.h"
@@ -150,10 +151,10 @@ bool TargetOperations::TableExists(structKvlObject& object) {
       if (!Succeeded(code)) ReadFirstDiagnostic(environment, connection, statement);
       ReleaseTargetConnection(slot);
       // A database of any kind answers a table that is not there with an error of its own choice:
-      // only a lost link or a timeout (HYT00, S1T00 to an ODBC 2 caller) is known to say nothing
-      // about the table.
-      if (!Succeeded(code) &&
-          (sqlState.starts_with(L"08") || sqlState.starts_with(L"HYT") || sqlState.starts_with(L"S1T"))) {
+      // only a source that could not answer at all (a lost link, a timeout, no memory, a lock, no
+      // diagnostic) is known to say nothing about the table.
+      if (!Succeeded(code) && VerdictOf({Succeeded(diagnosticCallCode), sqlState, nativeError, diagnosticText}) ==
+                                  DiagnosticVerdict::Unanswered) {
         LastSql = text;
         LastError = kExistenceFailure + diagnosticText;
         view_.ShowError(LastError);

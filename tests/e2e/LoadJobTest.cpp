@@ -948,10 +948,11 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
       // program: once loaded blank.
       {"ROWID", served, {"load_orders", "stage.load_orders", "rowid"},
        lookup + "\"REGIONX\" could not be looked up: The source's catalog holds no column rowid in stage.load_orders, "
-                "but the source prepares the load's select reading it (load_orders.rowid) through its From: the check "
-                "read another table than the select reads; name the column's table as the From names it (with its "
-                "schema, or by its alias in a list or join of tables' names), or load without the check "
-                "(lt_non_mandatory_ind other than Y)."},
+                "but the source prepares the load's select reading it (load_orders.rowid) through its From. Either "
+                "the source reads a column that its catalog does not list (such as a row id): load it without the "
+                "check (lt_non_mandatory_ind other than Y); or the check read another table than the select reads: "
+                "name the column's table as the From names it (with its schema, or by its alias in a list or join of "
+                "tables' names)."},
       {"ROWID_MISSING", served, {"load_orders", "stage.load_orders", "regionx"}, Rows{{"1", ""}, {"2", ""}}},
   }));
 }

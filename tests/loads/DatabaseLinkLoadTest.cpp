@@ -35,10 +35,11 @@ class DatabaseLinkTest : public LoadFixture {
   }
   // dw.<name>, holding (99, 0), and a load of it on the warehouse connection whose ORDER_ID and
   // AMOUNT are `table`'s ORDER_ID and `amount`, read through `from`: columns that need not be
-  // there, unless the load says they must (`checked` false). A column found missing is warned of.
-  // Its pre-load action empties dw.<name>.
+  // there, unless the load says they must (`checked` false); AMOUNT derived where `code` is its code.
+  // A column found missing is warned of. Its pre-load action empties dw.<name>.
   int AddLinkLoad(const std::string& name, const std::string& table, const std::string& amount,
-                  const std::string& from, const std::string& sourceSchema = "", bool checked = true) {
+                  const std::string& from, const std::string& sourceSchema = "", bool checked = true,
+                  const std::string& code = "") {
     Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
     Warehouse("INSERT INTO dw." + name + " VALUES (99, 0)");
     return Seed().AddLoadTable({.name = name,
@@ -47,7 +48,8 @@ class DatabaseLinkTest : public LoadFixture {
                                 .database = "dw",
                                 .sourceSchema = sourceSchema,
                                 .columns = {{.name = "ORDER_ID", .sourceTable = table, .sourceColumn = "ORDER_ID"},
-                                            {.name = "AMOUNT", .sourceTable = table, .sourceColumn = amount}},
+                                            {.name = "AMOUNT", .sourceTable = table, .sourceColumn = amount,
+                                             .transformType = code.empty() ? "" : "D", .transformCode = code}},
                                 .otherColumns = {{"lt_transform_ind", std::string("Y")},
                                                  {"lt_non_mandatory_ind", std::string(checked ? "Y" : "N")},
                                                  {"lt_missing_col_act", std::string("W")},
@@ -205,6 +207,24 @@ class DatabaseLinkCatalogTest : public DatabaseLinkTest {
            L"names cannot be told: such a load's columns can be checked only through a From that is a list or join "
            L"of tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
            L"(lt_non_mandatory_ind other than Y).";
+  }
+
+  // The refusal of AMOUNT, whose source column the link's catalog of DW.HIDDEN_ORDERS lacks, where the
+  // source prepares the select reading it (`read`).
+  std::wstring ReadByTheSource(const std::wstring& read) const {
+    return unchecked_ + L"The source of the load column \"AMOUNT\" could not be looked up: The source's catalog holds no "
+                        L"column AMOUNT in DW.HIDDEN_ORDERS, but the source prepares the load's select reading it (" +
+           read +
+           L") through its From. Either the source reads a column that its catalog does not list (such as a row id): "
+           L"load it without the check (lt_non_mandatory_ind other than Y); or the check read another table than the "
+           L"select reads: name the column's table as the From names it (with its schema, or by its alias in a list "
+           L"or join of tables' names).";
+  }
+  // dw.HIDDEN_ORDERS, whose AMOUNT the link's catalog does not list.
+  void AddHiddenOrders() {
+    Warehouse("CREATE TABLE dw.HIDDEN_ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw.HIDDEN_ORDERS VALUES (1, 10.50), (2, 20.00)");
+    Repository("INSERT INTO all_tab_columns VALUES ('DW', 'HIDDEN_ORDERS', 'ORDER_ID')");
   }
 
   const Rows amounts_ = {{"1", "10.5"}, {"2", "20"}};
@@ -403,9 +423,7 @@ TEST_F(DatabaseLinkCatalogTest, ANameTheFromGivesAsAnAliasIsNeverAnsweredByAnoth
 // insert-select reading it, prepared on the connection that runs it, refuses the load before its
 // pre-load action. A column truly missing loads NULL; each beside a control that loads unchecked.
 TEST_F(DatabaseLinkCatalogTest, LeavesAColumnOutOnlyWhereTheSourceCannotReadIt) {
-  Warehouse("CREATE TABLE dw.HIDDEN_ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
-  Warehouse("INSERT INTO dw.HIDDEN_ORDERS VALUES (1, 10.50), (2, 20.00)");
-  Repository("INSERT INTO all_tab_columns VALUES ('DW', 'HIDDEN_ORDERS', 'ORDER_ID')");
+  AddHiddenOrders();
   const std::string exists =
       "dw.STAGE_ORDERS WHERE NOT EXISTS (SELECT 1 FROM dw.ONE_ROW STAGE_ORDERS WHERE STAGE_ORDERS.ONE = 0)";
   const std::string gt = "dw.STAGE_ORDERS gt /* c */";
@@ -433,17 +451,47 @@ TEST_F(DatabaseLinkCatalogTest, LeavesAColumnOutOnlyWhereTheSourceCannotReadIt) 
            L"its words, so neither can the table the select reads as STAGE_ORDERS: such a load's columns can be "
            L"checked only through a From that is a list or join of tables' names, each with or without its alias (no "
            L"comment, no clause of its own), or not at all (lt_non_mandatory_ind other than Y)."},
-      {"LINK_HIDDEN", "HIDDEN_ORDERS", "AMOUNT", "dw.HIDDEN_ORDERS",
-       unchecked_ + L"The source of the load column \"AMOUNT\" could not be looked up: The source's catalog holds no "
-                    L"column AMOUNT in DW.HIDDEN_ORDERS, but the source prepares the load's select reading it "
-                    L"(HIDDEN_ORDERS.AMOUNT) through its From: the check read another table than the select reads; "
-                    L"name the column's table as the From names it (with its schema, or by its alias in a list or join "
-                    L"of tables' names), or load without the check (lt_non_mandatory_ind other than Y)."},
+      {"LINK_HIDDEN", "HIDDEN_ORDERS", "AMOUNT", "dw.HIDDEN_ORDERS", ReadByTheSource(L"HIDDEN_ORDERS.AMOUNT")},
       {"LINK_HIDDEN_GONE", "HIDDEN_ORDERS", "GONE", "dw.HIDDEN_ORDERS", noAmounts_},
       {"LINK_HIDDEN_CONTROL", "HIDDEN_ORDERS", "AMOUNT", "dw.HIDDEN_ORDERS", amounts_, false},
   };
   for (const Case& c : cases) {
     ExpectLinkLoad(AddLinkLoad(c.name, c.table, c.amount, c.from, "", c.checked), c.name, c.outcome);
+  }
+}
+
+// The link road asks a derived column by its column, never by its code, and a From whose shape
+// depends on the select's list (ORDER BY or GROUP BY by place, a UNION of as many columns) with the
+// insert-select's own list, as the ODBC roads do: once a derived column whose code reads no missing
+// column was refused, and a column the catalog lacks but the source reads through such a From was
+// loaded NULL with success. A column truly missing still loads NULL through each.
+TEST_F(DatabaseLinkCatalogTest, AsksADerivedColumnByItsColumnAndAShapedFromInItsShape) {
+  AddHiddenOrders();
+  struct Case {
+    std::string name;
+    std::string table;  // the load columns' source table
+    std::string amount;
+    std::string from;
+    std::string code;  // AMOUNT's, where derived
+    std::variant<std::wstring, Rows> outcome;
+  };
+  std::vector<Case> cases = {
+      {"LINK_CODE_LITERAL", "STAGE_ORDERS", "GONE", "dw.STAGE_ORDERS", "7", Rows{{"1", "7"}, {"2", "7"}}},
+      {"LINK_CODE_OTHER", "STAGE_ORDERS", "GONE", "dw.STAGE_ORDERS", "STAGE_ORDERS.AMOUNT", amounts_},
+      {"LINK_CODE_COALESCE", "STAGE_ORDERS", "GONE", "dw.STAGE_ORDERS", "COALESCE(STAGE_ORDERS.GONE, 5)",
+       Rows{{"1", "5"}, {"2", "5"}}},
+      {"LINK_CODE_HIDDEN", "HIDDEN_ORDERS", "AMOUNT", "dw.HIDDEN_ORDERS", "7", ReadByTheSource(L"HIDDEN_ORDERS.AMOUNT")},
+  };
+  int shape = 0;
+  for (const std::string from :
+       {"dw.HIDDEN_ORDERS ORDER BY 2", "dw.HIDDEN_ORDERS GROUP BY 1, 2",
+        "dw.HIDDEN_ORDERS WHERE ORDER_ID >= 0 UNION ALL SELECT ORDER_ID, AMOUNT FROM dw.HIDDEN_ORDERS WHERE 1 = 0"}) {
+    const std::string name = "LINK_SHAPED_" + std::to_string(++shape);
+    cases.push_back({name, "HIDDEN_ORDERS", "AMOUNT", from, "", ReadByTheSource(L"HIDDEN_ORDERS.AMOUNT")});
+    cases.push_back({name + "_GONE", "HIDDEN_ORDERS", "GONE", from, "", noAmounts_});
+  }
+  for (const Case& c : cases) {
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, c.amount, c.from, "", true, c.code), c.name, c.outcome);
   }
 }
 

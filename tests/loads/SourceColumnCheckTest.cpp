@@ -74,6 +74,17 @@ class SourceColumnCheckTest : public LoadFixture {
            L"the alias as the load column's table.";
   }
 
+  // The refusal of a load column whose source `column` the catalog of `asked` lacks, where the source
+  // prepares the load's select reading it (`read`).
+  static std::wstring ReadByTheSource(const std::wstring& column, const std::wstring& asked, const std::wstring& read) {
+    return L"The source's catalog holds no column " + column + L" in " + asked +
+           L", but the source prepares the load's select reading it (" + read +
+           L") through its From. Either the source reads a column that its catalog does not list (such as a row id): "
+           L"load it without the check (lt_non_mandatory_ind other than Y); or the check read another table than the "
+           L"select reads: name the column's table as the From names it (with its schema, or by its alias in a list "
+           L"or join of tables' names).";
+  }
+
   const Rows regions_ = {{"1", "N"}, {"2", "S"}};
   const Rows missing_ = {{"1", ""}, {"2", ""}};
 };
@@ -410,13 +421,6 @@ TEST_F(SourceColumnCheckTest, AColumnIsLeftOutOnlyWhereTheSourceCannotReadIt) {
            L"more table, not the From's; name the alias as the From writes it (" + alias +
            L") as the load column's table, or load without the check (lt_non_mandatory_ind other than Y).";
   };
-  const auto prepared = [](const std::wstring& column, const std::wstring& asked, const std::wstring& item) {
-    return L"The source's catalog holds no column " + column + L" in " + asked +
-           L", but the source prepares the load's select reading it (" + item +
-           L") through its From: the check read another table than the select reads; name the column's table as the "
-           L"From names it (with its schema, or by its alias in a list or join of tables' names), or load without the "
-           L"check (lt_non_mandatory_ind other than Y).";
-  };
   const std::string gt = "stage.load_orders gt /* c */";
   const std::string lt = "stage.load_orders lt WHERE lt.order_id > 0";
   const std::string commented = "load_orders /* c */";
@@ -437,17 +441,96 @@ TEST_F(SourceColumnCheckTest, AColumnIsLeftOutOnlyWhereTheSourceCannotReadIt) {
       {"LT", two, {"lt", lt, "region"}, "", UnreadAlias(L"lt", lt)},
       // The check asks another table than the select reads: the source's word refuses the load.
       {"NAMED_OTHER", untold, {"load_orders", commented, "region"}, "sales",
-       prepared(L"region", L"sales.load_orders", L"load_orders.region"), "REGIONX"},
+       ReadByTheSource(L"region", L"sales.load_orders", L"load_orders.region"), "REGIONX"},
       {"NAMED_OTHER_MISSING", untold, {"load_orders", commented, "regionx"}, "stage", missing_},
       {"NAMED_OTHER_DEFERRED", deferred, {"load_orders", commented, "region"}, "sales", missing_},
       {"NAMED_OTHER_UNCHECKED", untold, {"load_orders", commented, "region", false}, "sales", regions_},
       {"ROWID", two, {"load_orders", "stage.load_orders", "rowid"}, "",
-       prepared(L"rowid", L"stage.load_orders", L"load_orders.rowid"), "REGIONX"},
+       ReadByTheSource(L"rowid", L"stage.load_orders", L"load_orders.rowid"), "REGIONX"},
       {"ROWID_DEFERRED", deferred, {"load_orders", "stage.load_orders", "rowid"}, "", missing_},
       {"LITE_ROWID", sqlite, {"load_orders", "load_orders", "rowid"}, "",
-       prepared(L"rowid", L"load_orders", L"load_orders.rowid"), "REGIONX"},
+       ReadByTheSource(L"rowid", L"load_orders", L"load_orders.rowid"), "REGIONX"},
       {"LITE_MISSING", sqlite, {"load_orders", "load_orders", "regionx"}, "", missing_},
   });
+}
+
+// A derived column whose source column the catalog lacks is asked of the source by that column, as
+// the load's select would name it, never by its code, which the source reads whether the column is
+// there or not: once every such load was refused, "the source prepares the load's select reading it
+// ('X')". Each mention of the missing column in the code becomes NULL (a COALESCE of it loads its
+// other value); a column its catalog does not list but the source reads is refused by its column,
+// whatever the code; on Debian's SQLite driver too.
+TEST_F(SourceColumnCheckTest, ADerivedColumnIsAskedByItsColumnNeverByItsCode) {
+  const int two =
+      AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}, {"DefaultDatabase", "stage"}});
+  const int sqlite = AddSqliteSource();
+  const Rows x = {{"1", "X"}, {"2", "X"}};
+  const Rows z = {{"1", "Z"}, {"2", "Z"}};
+  const std::string coalesce = "COALESCE(load_orders.regionx, 'Z')";
+  ExpectOrdersLoads({
+      {"CODE_LITERAL", two, {"load_orders", "stage.load_orders", "regionx", true, "'X'"}, "", x},
+      {"CODE_OTHER_COLUMN", two, {"load_orders", "stage.load_orders", "regionx", true, "load_orders.region"}, "",
+       regions_},
+      {"CODE_UPPER", two, {"load_orders", "stage.load_orders", "regionx", true, "UPPER(load_orders.region)"}, "",
+       regions_},
+      {"CODE_COALESCE", two, {"load_orders", "stage.load_orders", "regionx", true, coalesce}, "", z},
+      {"CODE_UNCHECKED", two, {"load_orders", "stage.load_orders", "region", false, "'X'"}, "", x},
+      {"CODE_ROWID", two, {"load_orders", "stage.load_orders", "rowid", true, "'X'"}, "",
+       ReadByTheSource(L"rowid", L"stage.load_orders", L"load_orders.rowid"), "REGIONX"},
+      {"LITE_CODE_LITERAL", sqlite, {"load_orders", "load_orders", "regionx", true, "'X'"}, "", x},
+      {"LITE_CODE_COALESCE", sqlite, {"load_orders", "load_orders", "regionx", true, coalesce}, "", z},
+      {"LITE_CODE_ROWID", sqlite, {"load_orders", "load_orders", "rowid", true, "'X'"}, "",
+       ReadByTheSource(L"rowid", L"load_orders", L"load_orders.rowid"), "REGIONX"},
+  });
+}
+
+// A From whose shape depends on the select's list (ORDER BY or GROUP BY by place, a UNION of as many
+// columns) cannot be prepared with one item: the source is asked with the load's own list, as it is
+// sent, the column in its item's place, where once such a load kept the catalog's answer and loaded
+// blanks with success though the source reads the column: a From that reads another schema's table
+// than lt_source_schema names, and a column the catalog does not list. A column the source truly
+// lacks still loads blank through each, and a driver that checks nothing when it prepares keeps the
+// catalog's answer.
+TEST_F(SourceColumnCheckTest, AFromShapedByItsListIsAskedInThatShape) {
+  const std::string both = SourceDatabases({"sales", "stage"});
+  const int two = AddSourceDriver("Two", {{"Databases", both}, {"DefaultDatabase", "stage"}});
+  const int untold =
+      AddSourceDriver("Untold", {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}});
+  const int deferred = AddSourceDriver(
+      "Deferred",
+      {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}, {"DeferredPrepare", "Yes"}});
+  const int sqlite = AddSqliteSource();
+  const std::string ordered = "load_orders /* c */ ORDER BY 2";
+  const std::string united =
+      "load_orders /* c */ WHERE order_id >= 0 UNION ALL SELECT order_id, region FROM "
+      "stage.load_orders WHERE 1 = 0";
+  const auto shapes = [](const std::string& table) {
+    return std::vector<std::string>{
+        table + " ORDER BY 2", table + " GROUP BY 1, 2",
+        table + " WHERE order_id >= 0 UNION ALL SELECT order_id, region FROM " + table + " WHERE 1 = 0"};
+  };
+  const std::wstring otherSchema = ReadByTheSource(L"region", L"sales.load_orders", L"load_orders.region");
+  std::vector<OrdersLoadCase> cases = {
+      {"SHAPED_ORDER", untold, {"load_orders", ordered, "region"}, "sales", otherSchema, "REGIONX"},
+      {"SHAPED_UNION", untold, {"load_orders", united, "region"}, "sales", otherSchema, "REGIONX"},
+      {"SHAPED_ORDER_MISSING", untold, {"load_orders", ordered, "regionx"}, "stage", missing_},
+      {"SHAPED_UNION_MISSING", untold, {"load_orders", united, "regionx"}, "stage", missing_},
+      {"SHAPED_DEFERRED", deferred, {"load_orders", ordered, "region"}, "sales", missing_},
+      {"SHAPED_UNCHECKED", untold, {"load_orders", ordered, "region", false}, "sales", regions_},
+  };
+  for (const auto& [name, connection, table, asked] :
+       std::vector<std::tuple<std::string, int, std::string, std::wstring>>{
+           {"ROWID", two, "stage.load_orders", L"stage.load_orders"},
+           {"LITE_ROWID", sqlite, "load_orders", L"load_orders"}}) {
+    int shape = 0;
+    for (const std::string& from : shapes(table)) {
+      const std::string at = name + "_" + std::to_string(++shape);
+      cases.push_back({at, connection, {"load_orders", from, "rowid"}, "",
+                       ReadByTheSource(L"rowid", asked, L"load_orders.rowid"), "REGIONX"});
+      cases.push_back({at + "_MISSING", connection, {"load_orders", from, "regionx"}, "", missing_});
+    }
+  }
+  ExpectOrdersLoads(cases);
 }
 
 // The catalog is read once for each table, in each schema, the load asks about, however many of its

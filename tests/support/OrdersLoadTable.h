@@ -17,6 +17,9 @@ struct OrdersSource {
   // lt_non_mandatory_ind Y: the source columns need not be there, and the source is asked which are;
   // otherwise the select reads them all.
   bool checked = true;
+  // REGIONX's code where it is a derived column (lc_transform_type D), its source column `column`.
+  std::string code = "";
+  std::string statement = "";  // lt_load_statement
 };
 
 inline Repository::LoadTableSeed OrdersLoadTable(const std::string& name, const std::string& loadType, int connection,
@@ -26,10 +29,12 @@ inline Repository::LoadTableSeed OrdersLoadTable(const std::string& name, const 
           .connectionKey = connection,
           .database = "dw",
           .sourceSchema = sourceSchema,
+          .loadStatement = source.statement,
           .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = source.table,
                        .sourceColumn = "order_id"},
                       {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = source.table,
-                       .sourceColumn = source.column}},
+                       .sourceColumn = source.column, .transformType = source.code.empty() ? "" : "D",
+                       .transformCode = source.code}},
           .otherColumns = {{"lt_from_table", source.from},
                            {"lt_transform_ind", std::string("Y")},
                            {"lt_non_mandatory_ind", std::string(source.checked ? "Y" : "N")},

@@ -98,8 +98,8 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
 }
 
 // Whether a table is there is the target's answer. A generic target's probe says "not there" by
-// failing, with an error of the database's own choice; one that fails because the link was lost or
-// timed out says nothing about the table. It, a count that gives no row or NULL or breaks off, and
+// failing, with an error of the database's own choice; one that fails because the link was lost, it
+// timed out, ran out of memory or met a lock says nothing about the table. It, a count that gives no row or NULL or breaks off, and
 // a PDW session whose current database cannot be read (a failure, or no row) or that cannot be
 // switched to the table's fail the check with the reason, its connection given back to the pool, and a drop
 // sends nothing. Taken for "not there",
@@ -127,6 +127,12 @@ TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
        "match contains WHERE 1 = 0\nerror 42000 3706 Syntax error: near \".\".\nend\n", 0, L""},
       {"other, timed out", DatabaseType::Other,
        "match contains WHERE 1 = 0\nerror HYT00 0 Timeout expired\nend\n", -1, failed + L"Timeout expired"},
+      {"custom, out of memory", DatabaseType::Custom,
+       "match contains WHERE 1 = 0\nerror HY001 0 Memory allocation error\nend\n", -1,
+       failed + L"Memory allocation error"},
+      {"other, deadlocked", DatabaseType::Other,
+       "match contains WHERE 1 = 0\nerror 40001 2631 Transaction ABORTed due to deadlock.\nend\n", -1,
+       failed + L"Transaction ABORTed due to deadlock."},
       {"count without its row", DatabaseType::Db2, "match contains COUNT(1)\ncolumns c\nend\n", -1,
        failed + L"The count gave no row."},
       {"count of NULL", DatabaseType::Db2, "match contains COUNT(1)\nrow \\N\nend\n", -1,
