@@ -409,11 +409,19 @@ std::wstring ShownFrom(const std::wstring& from) {
 }
 
 const wchar_t kFromAloneWayOut[] = L"; the From alone says which schema is read (schema.table).";
-// Where the From cannot tell and the load reads no lt_source_schema, the ways out its operator has.
+// Where the From cannot tell, the ways out its operator has: with lt_source_schema, which a load
+// statement leaves as the only one, as it reads no From; and without it.
+const wchar_t kUntoldWayOut[] = L"; the From (schema.table) or lt_source_schema says which schema is read.";
+const wchar_t kUntoldStatementWayOut[] =
+    L"; a load statement reads no From, so only lt_source_schema says which schema is read.";
 const wchar_t kUntoldWayOutWithoutSchemaSetting[] =
     L"; this load reads no lt_source_schema, so only a From that names the table with its schema (schema.table, in "
     L"a list or join too) says which schema is read, or no column is looked up where none need be there "
     L"(lt_non_mandatory_ind other than Y).";
+const wchar_t kUntoldStatementWayOutWithoutSchemaSetting[] =
+    L"; this load reads no lt_source_schema, and a load statement no From: only without its load statement does a "
+    L"From that names the table with its schema (schema.table, in a list or join too) say which schema is read, or "
+    L"no column is looked up where none need be there (lt_non_mandatory_ind other than Y).";
 
 std::wstring JoinedNames(const std::vector<std::wstring>& names) {
   return Platform::EscapeControlCharacters(Platform::JoinFew(names, L", "));
@@ -591,7 +599,7 @@ SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : f
 
 SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceNameCase& names) const {
   const SqlName item = ReadSelectItemName(table);
-  if (!from_) return {SourceTablePlace::Kind::Untold, L"", false, item, L"its select is the load statement"};
+  if (!from_) return {SourceTablePlace::Kind::Untold, L"", false, item, L"its select is the load statement", true};
   if (!read_) {
     if (std::optional<SourceTablePlace> place = PlaceInWords(item, names)) return *place;
   }
@@ -625,9 +633,11 @@ std::optional<SourceTablePlace> SourceFrom::PlaceInWords(const SqlName& item, co
     }
     return given;
   };
+  // Named alone as the source compares names, as in a From that is read: where it compares by case,
+  // LOAD_ORDERS is no load_orders.
   const auto namedAlone = [&](bool ownOnly) {
     return std::any_of(wordTables_.begin(), wordTables_.end(), [&](const FromWordTable& table) {
-      return (table.ownLevel || !ownOnly) && Platform::EqualsNoCase(table.name.table.text, item.text);
+      return (table.ownLevel || !ownOnly) && names.Same(table.name.table, item);
     });
   };
   const auto aliasesOfTable = [&](bool ownOnly) {
@@ -745,8 +755,8 @@ std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTa
          L" from a schema that cannot be told, as " + place.said +
          (untoldDatabase.empty() ? L"" : L", " + untoldDatabase) + L" and the table stands in more than one schema (" +
          JoinedNames(schemas) + L")" +
-         (named ? L"; the From (schema.table) or lt_source_schema says which schema is read."
-                : kUntoldWayOutWithoutSchemaSetting);
+         (named ? (place.statement ? kUntoldStatementWayOut : kUntoldWayOut)
+                : (place.statement ? kUntoldStatementWayOutWithoutSchemaSetting : kUntoldWayOutWithoutSchemaSetting));
 }
 
 std::wstring AbsentSourceTableRefusal(const std::wstring& table, const std::wstring& schema, const std::wstring& why,

@@ -99,6 +99,7 @@ struct SourceTablePlace {
   // "its From (load_orders) names no schema" and the like: why the select reads it there; for
   // Unaskable, the refusal.
   std::wstring said;
+  bool statement = false;  // Untold as the select is the load's statement, which reads no From
 };
 
 // One table of a From: a table's name, or an item that is none (a subquery, a join between

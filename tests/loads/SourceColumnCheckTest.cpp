@@ -161,6 +161,8 @@ TEST_F(SourceColumnCheckTest, NamesAreAskedForAsTheSourceReadsThem) {
 // the alias's.
 TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
   const int two = AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}});
+  const int sensitive = AddSourceDriver(
+      "Sensitive", {{"Databases", SourceDatabases({"sales", "stage"})}, {"IdentifierCase", "Sensitive"}});
   const std::string subquery = "(SELECT * FROM stage.load_orders) o";
   const std::string commented = "stage.load_orders o /* staged */";
   ExpectOrdersLoads({
@@ -199,6 +201,13 @@ TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
       // Also named in another letter case, where the From cannot be read.
       {"ALIASED_TABLE_ALSO_NAMED_CASE", two, {"load_orders", "stage.load_orders o, sales.LOAD_ORDERS /* c */",
        "regionx"}, "", Rows{{"7", "W"}, {"7", "W"}}},
+      // Where the source compares names by case, LOAD_ORDERS is no load_orders, which the From then gives
+      // only under its alias, read or not.
+      {"ALIASED_TABLE_ALSO_NAMED_SENSITIVE", sensitive, {"load_orders", "stage.load_orders o, sales.LOAD_ORDERS",
+       "regionx"}, "", AliasedOrders("stage.load_orders o, sales.LOAD_ORDERS")},
+      {"ALIASED_TABLE_ALSO_NAMED_SENSITIVE_UNREAD", sensitive,
+       {"load_orders", "stage.load_orders o, sales.LOAD_ORDERS /* c */", "regionx"}, "",
+       AliasedOrders("stage.load_orders o, sales.LOAD_ORDERS /* c */")},
   });
 }
 
@@ -531,6 +540,78 @@ TEST_F(SourceColumnCheckTest, AFromShapedByItsListIsAskedInThatShape) {
     }
   }
   ExpectOrdersLoads(cases);
+}
+
+// A load statement reads no From: where its table stands in more than one schema, only
+// lt_source_schema says which is read, and its refusal says so (once it named the From as a way
+// out, and a lt_from_table naming the schema was refused in the same words). Its select is the
+// statement whatever the check finds, so nothing of it is asked through lt_from_table: a column the
+// catalog does not list, which the source reads, leaves the statement's rows loading.
+TEST_F(SourceColumnCheckTest, ALoadStatementIsToldItsSchemaOnlyByLtSourceSchemaAndAsksNothingMore) {
+  const int two =
+      AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}, {"DefaultDatabase", "stage"}});
+  const int staged = AddSourceDriver("Staged", {{"Databases", SourceDatabases({"stage"})}});
+  const std::string statement = "SELECT order_id, region FROM stage.load_orders";
+  const std::wstring untold =
+      L"The load's select reads load_orders from a schema that cannot be told, as its select is the load statement "
+      L"and the table stands in more than one schema (sales, stage); ";
+  ExpectOrdersLoads(
+      {
+          {"STATEMENT", two, {"load_orders", "", "region", true, "", statement}, "",
+           untold + L"a load statement reads no From, so only lt_source_schema says which schema is read."},
+          {"STATEMENT_FROM", two, {"load_orders", "stage.load_orders", "region", true, "", statement}, "",
+           untold + L"a load statement reads no From, so only lt_source_schema says which schema is read."},
+      },
+      [&](const std::wstring&) {
+        return untold +
+               L"this load reads no lt_source_schema, and a load statement no From: only without its load statement "
+               L"does a From that names the table with its schema (schema.table, in a list or join too) say which "
+               L"schema is read, or no column is looked up where none need be there (lt_non_mandatory_ind other than "
+               L"Y).";
+      });
+  ExpectOrdersLoads({
+      {"STATEMENT_NAMED", two, {"load_orders", "stage.load_orders", "region", true, "", statement}, "stage", regions_},
+      {"STATEMENT_ROWID", staged, {"load_orders", "stage.load_orders", "rowid", true, "", statement}, "", regions_},
+  });
+}
+
+// Whether the source tells a column it has from one it has not is asked once for each qualifier:
+// where it prepares any column of one (a scripted answer stands in for its prepare, as for a driver
+// that checks nothing of it), its columns the catalog lacks load blank, and a column of another that
+// the source reads is still refused. Answered once for the first qualifier only, the other's column
+// loaded blank with success.
+TEST_F(SourceColumnCheckTest, WhetherTheSourceTellsIsAskedForEachQualifier) {
+  const std::filesystem::path answers = folder_ / "qualifier-answers.txt";
+  WriteFile(answers, "match contains o.kvl_check_no_such_column\nend\n");
+  const int scripted =
+      AddSourceDriver("Scripted", {{"Databases", SourceDatabases({"stage"})}, {"Answers", answers.string()}});
+  Warehouse("CREATE TABLE dw.QUALIFIED (A VARCHAR(10), B INTEGER)");
+  for (const auto& [name, column, outcome] : std::vector<std::tuple<std::string, std::string, std::optional<Rows>>>{
+           {"QUALIFIED", "rowid", std::nullopt}, {"QUALIFIED_MISSING", "gone", Rows{{"", ""}, {"", ""}}}}) {
+    Warehouse("DELETE FROM dw.QUALIFIED");
+    Warehouse("INSERT INTO dw.QUALIFIED VALUES ('kept', 99)");
+    const int key = Seed().AddLoadTable(
+        {.name = name,
+         .loadType = "O",
+         .connectionKey = scripted,
+         .database = "dw",
+         .columns = {{.name = "A", .sourceTable = "o", .sourceColumn = "regionx"},
+                     {.name = "B", .sourceTable = "r", .sourceColumn = column}},
+         .otherColumns = {{"lt_from_table", std::string("stage.load_orders o, stage.one_row r")},
+                          {"lt_transform_ind", std::string("Y")},
+                          {"lt_non_mandatory_ind", std::string("Y")},
+                          {"lt_pre_action", std::string("E")},
+                          {"lt_pre_sql", std::string("DELETE FROM dw.QUALIFIED")}}});
+    EXPECT_EQ(RunLoad(key, "QUALIFIED"), outcome.has_value()) << name << ": " << Platform::ToUtf8(LastError());
+    if (!outcome) {
+      EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column \"B\" "
+                             L"could not be looked up: " +
+                                 ReadByTheSource(L"rowid", L"stage.one_row", L"r.rowid"));
+    }
+    EXPECT_EQ(Warehouse("SELECT COALESCE(A, ''), COALESCE(CAST(B AS VARCHAR(10)), '') FROM dw.QUALIFIED"),
+              outcome.value_or(Rows{{"kept", "99"}}))
+        << name;
+  }
 }
 
 // The catalog is read once for each table, in each schema, the load asks about, however many of its
