@@ -3,10 +3,14 @@
 // name, becomes an audit or error row. Types count one lower than IBroWnd::ReportMessage's:
 // 0 an error row "I"; 1 and 2 an audit row "I"; 3 an audit row "W"; any other an audit row "E".
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace Kelvarin {
+
+// An audit row keeps this many characters of its message; the rest is lost.
+constexpr std::size_t kLongestAuditMessage = 256;
 
 class IResultMessageReporter {
  public:

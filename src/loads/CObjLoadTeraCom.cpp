@@ -71,6 +71,19 @@ void CObjLoadTeraCom::Report(std::int32_t kind, const std::wstring& text) {
   reporter->WriteResultMessage(kind, reportName_, L"Load", text, 0);
 }
 
+std::wstring CObjLoadTeraCom::MissingColumnWord(const std::wstring& action) {
+  return action == L"W" ? L"Warning: " : action == L"E" ? L"ERROR: " : L"";
+}
+
+void CObjLoadTeraCom::ReportMissingColumns(const std::wstring& action, const std::wstring& missing, bool worded) {
+  if (missing.empty()) return;
+  const std::int32_t kind = action == L"W" ? 3 : action == L"E" ? 4 : 1;
+  const std::wstring word = worded ? MissingColumnWord(action) : L"";
+  for (const std::wstring& piece : ListReportPieces(missing, kLongestAuditMessage - word.size())) {
+    Report(kind, word + piece);
+  }
+}
+
 void CObjLoadTeraCom::ReportResult() {
   if (resultCode == 1) {
     Report(1, resultText);

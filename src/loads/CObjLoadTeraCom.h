@@ -455,6 +455,14 @@ class CObjLoadTeraCom {
   // it is missing or cannot be read.
   bool ReadNeededConnection(std::int32_t key, std::wstring_view role, structKvlConnection& connection);
   void Report(std::int32_t kind, const std::wstring& text);
+  // The list of the source columns a load found missing (`missing`, its heading first), reported whole
+  // in rows of its own (ListReportPieces), of the kind `lt_missing_col_act` (`action`) gives: a
+  // warning for "W", an error for "E", else information; with `worded`, each row after the action's
+  // word ("Warning: ", "ERROR: "), as the transfer's audit text writes it. Nothing when none is.
+  void ReportMissingColumns(const std::wstring& action, const std::wstring& missing, bool worded);
+  // The word `lt_missing_col_act` (`action`) puts before the list of missing columns: "Warning: " for
+  // "W", "ERROR: " for "E", else nothing.
+  static std::wstring MissingColumnWord(const std::wstring& action);
   // Reports the result text by the result code: 1 information, -1 warning, -2 and -3 error.
   void ReportResult();
   // Runs a statement on a new statement of the first repository connection; its row count when

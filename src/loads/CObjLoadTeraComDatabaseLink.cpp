@@ -317,8 +317,9 @@ bool CObjLoadTeraCom::RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoa
 
   if (!missing.empty()) {
     Report(1, L"Source columns that the source system does not have are loaded as NULL.");
-    if (row.missingColumnAction == L"W") Report(3, missing);
-    if (row.missingColumnAction == L"E") Report(4, missing);
+    if (row.missingColumnAction == L"W" || row.missingColumnAction == L"E") {
+      ReportMissingColumns(row.missingColumnAction, missing, false);
+    }
   }
   const std::wstring text = statement + Terminator();
   OdbcDiagnostic failure;

@@ -294,11 +294,11 @@ bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, TransferRun& run
     reader.Add(*values.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
   if (!run.missing.empty()) {
-    audit += L"\r\n" + std::wstring(row.missingColumnAction == L"W"   ? L"Warning: "
-                                    : row.missingColumnAction == L"E" ? L"ERROR: "
-                                                                      : L"") +
-             L"\r\n" + run.missing + L"\r\n\r\n";
+    audit += L"\r\n" + MissingColumnWord(row.missingColumnAction) + L"\r\n" + run.missing + L"\r\n\r\n";
   }
+  // The audit row keeps only the start of the audit text, which a long select fills: the list is said
+  // whole in rows of its own as well.
+  ReportMissingColumns(row.missingColumnAction, run.missing, true);
 
   const std::wstring& head = run.insertHead;
   OwnedStatement insert(frame->connection1);

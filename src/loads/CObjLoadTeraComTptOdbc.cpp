@@ -355,9 +355,7 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
   const std::wstring& options = run.record.loadOptions;
   const std::wstring& missing = run.missing;
-  if (!missing.empty()) {
-    Report(row.missingColumnAction == L"W" ? 3 : row.missingColumnAction == L"E" ? 4 : 1, missing);
-  }
+  ReportMissingColumns(row.missingColumnAction, missing, false);
   if (run.sourceColumnOverride) Report(1, L"Using Source Column Override.");
   if (!run.loadStatement.empty()) Report(1, L"Using Load Statement Override.");
   Report(1, run.modeNumber == 0   ? L"Performing load with TPT LOAD operator."

@@ -41,6 +41,18 @@ std::vector<std::wstring> StatementReportPieces(std::wstring_view statement) {
   return pieces;
 }
 
+std::vector<std::wstring> ListReportPieces(std::wstring_view list, std::size_t longest) {
+  std::vector<std::wstring> pieces;
+  while (list.size() > longest) {
+    const std::size_t comma = list.substr(0, longest).rfind(L',');
+    const std::size_t cut = comma == std::wstring_view::npos ? longest : comma + 1;
+    pieces.emplace_back(list.substr(0, cut));
+    list.remove_prefix(cut);
+  }
+  if (!list.empty()) pieces.emplace_back(list);
+  return pieces;
+}
+
 std::vector<TriggerValue> SplitTriggerContents(const std::wstring& contents, const std::wstring& delimiter) {
   std::vector<TriggerValue> values;
   auto add = [&](std::wstring value, const std::wstring& text, std::size_t restStart) {

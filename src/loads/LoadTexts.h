@@ -22,6 +22,11 @@ std::wstring UnopenedLoadFileText(std::wstring_view what, std::wstring_view path
 // empty pieces are left out.
 std::vector<std::wstring> StatementReportPieces(std::wstring_view statement);
 
+// A list (items separated by ",") in pieces of at most `longest` characters, each cut after its last
+// "," where it holds one, else at `longest`: so that rows that keep only so many characters of a
+// message keep it whole between them.
+std::vector<std::wstring> ListReportPieces(std::wstring_view list, std::size_t longest);
+
 struct TriggerValue {
   std::wstring value;
   std::wstring rest;  // the contents not yet cut after this value, trailing blanks removed

@@ -643,7 +643,7 @@ void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring
   KvOdbcHandle statement;
   if (!Succeeded(SQLAllocStmt(connection, &statement))) return;
   std::wstring text = message;
-  if (cutMessage && text.size() > 256) text.resize(256);
+  if (cutMessage && text.size() > kLongestAuditMessage) text.resize(kLongestAuditMessage);
   std::wstring call = L"call " + metaDatabasePrefix + procedure +
                       Platform::Format(L"('%s','%s','%s',%d,'%s',NULL,NULL,%d,%d", DoubleSingleQuotesInRecord(status),
                                        DoubleSingleQuotesInRecord(jobName), DoubleSingleQuotesInRecord(taskName),
