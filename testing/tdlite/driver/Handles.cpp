@@ -343,6 +343,11 @@ SQLRETURN DriverStatement::ExecDirect(const std::string& text) {
 
 SQLRETURN DriverStatement::Prepare(const std::string& text) {
   Reset();
+  prepared_ = false;  // a prepare that fails leaves no statement prepared, not even an earlier one
+  if (FailsCall("prepare")) {
+    return diagnostics.Error("08S01", "Communication link failure: the prepare did not reach the database "
+                                      "(KV_TDLITE_FAIL_CALL).");
+  }
   try {
     CountParameterMarkers(text);  // refuses unterminated literals now, as a real prepare would
     // A select is checked now, as Teradata checks it, unless the data source defers it or a scripted

@@ -81,9 +81,10 @@
 //   KV_TDLITE_FAIL_CALL   the calls that fail in the process that loaded the driver, each time,
 //                    as names separated by commas: "rollback" (SQLEndTran with SQL_ROLLBACK fails
 //                    with SQLSTATE 08S01 and leaves the transaction open), "autocommit-on"
-//                    (switching auto-commit from off to on fails with HY000, nothing is committed)
-//                    and "disconnect" (SQLDisconnect refuses with 25000 while a transaction is
-//                    open, as ODBC lets a driver do). "NAME@N" fails only the N-th such call of
+//                    (switching auto-commit from off to on fails with HY000, nothing is committed),
+//                    "disconnect" (SQLDisconnect refuses with 25000 while a transaction is
+//                    open, as ODBC lets a driver do) and "prepare" (SQLPrepare fails with 08S01,
+//                    nothing is prepared). "NAME@N" fails only the N-th such call of
 //                    the process and those after it ("autocommit-on@2": the first switch back
 //                    to auto-commit succeeds). The diagnostic names the variable.
 
