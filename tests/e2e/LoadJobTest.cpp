@@ -124,9 +124,9 @@ class LoadJobTest : public ::testing::Test {
     return {{name, fixture_.Folder() / (name + ".db")}};
   }
   // A data source of the source databases of the names (Staged), the first its default, with the
-  // test data source's further `settings` (TdLiteDriver.cpp), and the ODBC connection
-  // "Staged_<name>" to it with the source's logon, of the data source's `architecture` ("32": through
-  // the server program).
+  // test data source's further `settings` (README.md, "The test data source's settings"), and the
+  // ODBC connection "Staged_<name>" to it with the source's logon, of the data source's
+  // `architecture` ("32": through the server program).
   int AddStagedSource(const std::string& name, const std::vector<std::string>& databases,
                       const OdbcTestEnvironment::Attributes& settings, const std::string& architecture = "64") {
     std::string files;

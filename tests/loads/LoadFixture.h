@@ -66,9 +66,9 @@ class LoadFixture : public ::testing::Test {
   int SourceConnection() const { return source_; }
   int WindowsConnection() const { return windows_; }
   // A data source of the source's database (or of the databases its own "Databases" names) whose
-  // driver has the test data source's further `settings` (TdLiteDriver.cpp: a text driver's name, a
-  // fault), and an ODBC connection to it named `name`, with the source's logon and the test's work
-  // folder.
+  // driver has the test data source's further `settings` (README.md, "The test data source's
+  // settings": a text driver's name, a fault), and an ODBC connection to it named `name`, with the
+  // source's logon and the test's work folder.
   int AddSourceDriver(const std::string& name, const OdbcTestEnvironment::Attributes& settings);
   // The "Databases" setting of a data source of the source databases of the names, each the file
   // <name>.db of the test's folder.

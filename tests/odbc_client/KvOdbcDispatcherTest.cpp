@@ -537,6 +537,28 @@ TEST_F(DispatcherOverRecordingBackEndTest, ACallThatFindsNoRoomFailsWithItsOwnRe
   EXPECT_EQ(Platform::FromSqlWide(message, length), L"no room for the statement");
 }
 
+// A statement that holds a NUL is refused before any back end is given it, prepared as much as
+// run: the driver would take what comes before the NUL, a statement nobody wrote.
+TEST_F(DispatcherOverRecordingBackEndTest, AStatementThatHoldsANulReachesNoBackEndPreparedOrRun) {
+  KvOdbcHandle connection = NewConnection();
+  ASSERT_EQ(Connect(connection), SQL_SUCCESS);
+  KvOdbcHandle statement;
+  ASSERT_EQ(dispatcher_->SQLAllocStmt(connection, &statement), SQL_SUCCESS);
+  TakeJournal();
+  const std::u16string text(u"DELETE FROM t\0 WHERE 1 = 0", 26);
+  struct Case {
+    const char* name;
+    SQLRETURN (KvOdbcDispatcher::*call)(KvOdbcHandle, const SQLWCHAR*, SQLINTEGER);
+  } cases[] = {{"SQLPrepareW", &KvOdbcDispatcher::SQLPrepareW}, {"SQLExecDirectW", &KvOdbcDispatcher::SQLExecDirectW}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(((*dispatcher_).*c.call)(statement, AsSqlWChar(text), SqlTextLength(text)), SQL_ERROR) << c.name;
+    EXPECT_EQ(FirstRecord(*dispatcher_, SQL_HANDLE_STMT, statement),
+              "HY090 The statement holds a NUL (U+0000) at character 14, which would cut it short: it was not sent.")
+        << c.name;
+    EXPECT_THAT(TakeJournal(), ElementsAre()) << c.name;
+  }
+}
+
 TEST_F(DispatcherOverRecordingBackEndTest, ConnectOnABoundConnectionReleasesTheEarlierBackEndConnection) {
   KvOdbcHandle connection = NewConnection();
   ASSERT_EQ(Connect(connection), SQL_SUCCESS);

@@ -3,7 +3,8 @@
 // results the test chooses. Used only for what a real driver cannot show: the order in which
 // options and connects arrive, when environments are freed, and a back end refusing a free; and
 // for the fuzzing of the server program's requests, a driver manager that is never reached; and a
-// back end that finds no room for a call.
+// back end that finds no room for a call; and a statement refused before it is prepared, which
+// leaves no trace in a driver.
 
 #include <cstdint>
 #include <memory>

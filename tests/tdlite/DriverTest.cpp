@@ -34,6 +34,13 @@ class DriverTest : public ::testing::Test {
     ASSERT_TRUE(SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) << sql << ": " << statement.LastDiagnostic().message;
   }
 
+  // SQLPrepareW.
+  static SQLRETURN Prepare(OdbcStatement& statement, const std::string& sql) {
+    const std::u16string text = Wide(sql);
+    return SQLPrepareW(statement.Handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
+                       static_cast<SQLINTEGER>(text.size()));
+  }
+
   TempFolder folder_;
   std::optional<OdbcTestEnvironment> environment_;
 };
@@ -275,23 +282,18 @@ TEST_F(DriverTest, LogonChecksUserAndPasswordAndReportsTheDbms) {
 // names at most nine databases: SQLite attaches ten files, the engine's own one of them, and a tenth
 // fails the logon saying so.
 TEST_F(DriverTest, APreparedSelectIsCheckedUnlessTheDataSourceDefersIt) {
-  const auto prepares = [](OdbcStatement& statement, const std::string& sql) {
-    const std::u16string text = Wide(sql);
-    return SQLPrepareW(statement.Handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
-                       static_cast<SQLINTEGER>(text.size()));
-  };
   {
     auto connection = Connect();
     OdbcStatement s(*connection);
     Run(s, "CREATE TABLE kvrepo.prepared (a INTEGER)");
     Run(s, "INSERT INTO kvrepo.prepared VALUES (1)");
-    EXPECT_EQ(prepares(s, "SELECT p.a FROM kvrepo.prepared p WHERE p.a > 0"), SQL_SUCCESS);
-    EXPECT_EQ(prepares(s, "SELECT p.b FROM kvrepo.prepared p"), SQL_ERROR);
+    EXPECT_EQ(Prepare(s, "SELECT p.a FROM kvrepo.prepared p WHERE p.a > 0"), SQL_SUCCESS);
+    EXPECT_EQ(Prepare(s, "SELECT p.b FROM kvrepo.prepared p"), SQL_ERROR);
     EXPECT_EQ(s.LastDiagnostic().nativeError, -3810);
-    EXPECT_EQ(prepares(s, "SELECT 1 FROM kvrepo.nosuch"), SQL_ERROR);
+    EXPECT_EQ(Prepare(s, "SELECT 1 FROM kvrepo.nosuch"), SQL_ERROR);
     EXPECT_EQ(s.LastDiagnostic().nativeError, -3807);
-    EXPECT_EQ(prepares(s, "INSERT INTO kvrepo.nosuch VALUES (1)"), SQL_SUCCESS);
-    ASSERT_EQ(prepares(s, "SELECT a FROM kvrepo.prepared"), SQL_SUCCESS);
+    EXPECT_EQ(Prepare(s, "INSERT INTO kvrepo.nosuch VALUES (1)"), SQL_SUCCESS);
+    ASSERT_EQ(Prepare(s, "SELECT a FROM kvrepo.prepared"), SQL_SUCCESS);
     ASSERT_EQ(SQLExecute(s.Handle()), SQL_SUCCESS);
     EXPECT_EQ(s.FetchAll(), (Rows{{"1"}}));
   }
@@ -299,7 +301,7 @@ TEST_F(DriverTest, APreparedSelectIsCheckedUnlessTheDataSourceDefersIt) {
   {
     auto connection = Connect();
     OdbcStatement s(*connection);
-    EXPECT_EQ(prepares(s, "SELECT p.b FROM kvrepo.prepared p"), SQL_SUCCESS);
+    EXPECT_EQ(Prepare(s, "SELECT p.b FROM kvrepo.prepared p"), SQL_SUCCESS);
     EXPECT_EQ(SQLExecute(s.Handle()), SQL_ERROR);
     EXPECT_EQ(s.LastDiagnostic().nativeError, -3810);
   }
@@ -318,6 +320,68 @@ TEST_F(DriverTest, APreparedSelectIsCheckedUnlessTheDataSourceDefersIt) {
                     "the database list names 10 databases; a data source holds at most 9"),
                 std::string::npos)
           << connection.ConnectionDiagnostic().message;
+    }
+  }
+}
+
+// A prepare compiles a select only when it is the whole request and no scripted answer stands in
+// for it: a request an answer matches prepares whatever it names and spends none of the answer's
+// uses, so that its execute still gets the answer; a request of several statements is compiled by
+// its execute, whichever of them names what is not there. A select alone that names a missing
+// column or table fails its prepare, unless the data source defers that to its execute.
+TEST_F(DriverTest, APrepareCompilesASelectAloneThatNoScriptedAnswerStandsFor) {
+  const std::filesystem::path answers = folder_.Path() / "answers.txt";
+  std::ofstream(answers) << "match equals SELECT x FROM kvrepo.scripted\ntimes 1\nrow answered\nend\n";
+  const std::string noColumn = "42S22 -3810 [tdlite][Teradata Database] Column/Parameter 'nosuch' does not exist.";
+  const auto noTable = [](const std::string& name) {
+    return "42S02 -3807 [tdlite][Teradata Database] Object 'kvrepo." + name + "' does not exist.";
+  };
+  enum class Call { Prepare, Execute };
+  struct Case {
+    std::string deferredPrepare;
+    std::string request;
+    // Each call in turn and its outcome: "ok", the rows of an execute, or the failure's SQLSTATE,
+    // native error and message.
+    std::vector<std::pair<Call, std::string>> calls;
+  } cases[] = {
+      {"No", "SELECT x FROM kvrepo.scripted",
+       {{Call::Prepare, "ok"},
+        {Call::Execute, "answered"},
+        {Call::Execute, noTable("scripted")},
+        {Call::Prepare, noTable("scripted")}}},
+      {"No", "SELECT nosuch FROM kvrepo.present; SELECT 1", {{Call::Prepare, "ok"}, {Call::Execute, noColumn}}},
+      {"No", "SELECT 1; SELECT nosuch FROM kvrepo.present", {{Call::Prepare, "ok"}, {Call::Execute, noColumn}}},
+      {"No", "SELECT nosuch FROM kvrepo.present", {{Call::Prepare, noColumn}}},
+      {"No", "SELECT 1 FROM kvrepo.nosuch", {{Call::Prepare, noTable("nosuch")}}},
+      {"Yes", "SELECT nosuch FROM kvrepo.present", {{Call::Prepare, "ok"}, {Call::Execute, noColumn}}},
+      {"Yes", "SELECT 1 FROM kvrepo.nosuch", {{Call::Prepare, "ok"}, {Call::Execute, noTable("nosuch")}}},
+  };
+  const auto outcome = [](OdbcStatement& statement, Call call, SQLRETURN rc) {
+    if (!SQL_SUCCEEDED(rc)) {
+      const Diagnostic failure = statement.LastDiagnostic();
+      return failure.sqlState + " " + std::to_string(failure.nativeError) + " " + failure.message;
+    }
+    if (call == Call::Prepare) return std::string("ok");
+    std::string rows;
+    for (const auto& row : statement.FetchAll()) {
+      for (const std::string& value : row) rows += (rows.empty() ? "" : "|") + value;
+    }
+    return rows;
+  };
+  {
+    auto connection = Connect();
+    OdbcStatement s(*connection);
+    Run(s, "CREATE TABLE kvrepo.present (a INTEGER)");
+  }
+  for (const Case& c : cases) {
+    environment_.emplace(
+        WriteDataSource(folder_.Path(), {{"Answers", answers.string()}, {"DeferredPrepare", c.deferredPrepare}}));
+    auto connection = Connect();
+    OdbcStatement s(*connection);
+    for (const auto& [call, expected] : c.calls) {
+      SQLFreeStmt(s.Handle(), SQL_CLOSE);
+      const SQLRETURN rc = call == Call::Prepare ? Prepare(s, c.request) : SQLExecute(s.Handle());
+      EXPECT_EQ(outcome(s, call, rc), expected) << c.request << ", DeferredPrepare=" << c.deferredPrepare;
     }
   }
 }

@@ -24,12 +24,15 @@ std::filesystem::path FailCallWorker() {
 TEST(FailCallTest, ANameFailsEveryCallAndANameAtNFailsTheNthAndEveryOneAfter) {
   struct Case {
     std::string failCalls;  // KV_TDLITE_FAIL_CALL
-    std::vector<std::string> rollbacks, autocommits;  // the outcome of each round's call
+    std::vector<std::string> prepares, rollbacks, autocommits;  // the outcome of each round's call
   } cases[] = {
-      {"", {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}},
-      {"autocommit-on", {"ok", "ok", "ok", "ok"}, {"HY000", "HY000", "HY000", "HY000"}},
-      {"autocommit-on@2", {"ok", "ok", "ok", "ok"}, {"ok", "HY000", "HY000", "HY000"}},
-      {"rollback@3,autocommit-on@4", {"ok", "ok", "08S01", "08S01"}, {"ok", "ok", "ok", "HY000"}},
+      {"", {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}},
+      {"autocommit-on", {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}, {"HY000", "HY000", "HY000", "HY000"}},
+      {"autocommit-on@2", {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}, {"ok", "HY000", "HY000", "HY000"}},
+      {"rollback@3,autocommit-on@4", {"ok", "ok", "ok", "ok"}, {"ok", "ok", "08S01", "08S01"},
+       {"ok", "ok", "ok", "HY000"}},
+      {"prepare", {"08S01", "08S01", "08S01", "08S01"}, {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}},
+      {"prepare@2", {"ok", "08S01", "08S01", "08S01"}, {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}},
   };
   TempFolder folder;
   OdbcTestEnvironment environment = WriteDataSource(folder.Path());
@@ -48,7 +51,8 @@ TEST(FailCallTest, ANameFailsEveryCallAndANameAtNFailsTheNthAndEveryOneAfter) {
     ASSERT_EQ(worker->ExitCode(), 0) << FileText(folder / "worker.err");
     std::string expected;
     for (std::size_t round = 0; round < c.rollbacks.size(); ++round) {
-      expected += "rollback " + c.rollbacks[round] + "\nautocommit-on " + c.autocommits[round] + "\n";
+      expected += "prepare " + c.prepares[round] + "\nrollback " + c.rollbacks[round] + "\nautocommit-on " +
+                  c.autocommits[round] + "\n";
     }
     EXPECT_EQ(FileText(folder / "calls.txt"), expected) << "KV_TDLITE_FAIL_CALL=" << c.failCalls;
   }

@@ -103,7 +103,8 @@ struct CatalogNames {
   bool anySchema;
 };
 
-// KV_TDLITE_KILL_AT_STATEMENT (TdLiteDriver.cpp): the process dies just before its N-th request.
+// KV_TDLITE_KILL_AT_STATEMENT (README.md, "The test data source's settings"): the process dies
+// just before its N-th request.
 void CountRequestOrDie() {
   static const long long killAt = [] {
     const char* text = std::getenv("KV_TDLITE_KILL_AT_STATEMENT");
@@ -113,8 +114,8 @@ void CountRequestOrDie() {
   if (killAt > 0 && sent.fetch_add(1) + 1 == killAt) ::kill(::getpid(), SIGKILL);
 }
 
-// KV_TDLITE_STOP_BEFORE (TdLiteDriver.cpp): the process stops before a request holding one of the
-// texts, one a line.
+// KV_TDLITE_STOP_BEFORE (README.md, "The test data source's settings"): the process stops before a
+// request holding one of the texts, one a line.
 void StopBeforeMatchingRequest(std::string_view request) {
   static const std::vector<std::string> stopBefore = [] {
     std::vector<std::string> texts;
@@ -135,8 +136,9 @@ void StopBeforeMatchingRequest(std::string_view request) {
   }
 }
 
-// KV_TDLITE_FAIL_CALL (TdLiteDriver.cpp): whether this process fails this call of the kind named,
-// each of which it counts: every one, or ("NAME@N") the N-th and every later one.
+// KV_TDLITE_FAIL_CALL (README.md, "The test data source's settings"): whether this process fails
+// this call of the kind named, each of which it counts: every one, or ("NAME@N") the N-th and every
+// later one.
 bool FailsCall(std::string_view call) {
   struct Failing {
     std::string name;
@@ -343,6 +345,11 @@ SQLRETURN DriverStatement::ExecDirect(const std::string& text) {
 
 SQLRETURN DriverStatement::Prepare(const std::string& text) {
   Reset();
+  prepared_ = false;  // a prepare that fails leaves no statement prepared, not even an earlier one
+  if (FailsCall("prepare")) {
+    return diagnostics.Error("08S01", "Communication link failure: the prepare did not reach the database "
+                                      "(KV_TDLITE_FAIL_CALL).");
+  }
   try {
     CountParameterMarkers(text);  // refuses unterminated literals now, as a real prepare would
     // A select is checked now, as Teradata checks it, unless the data source defers it or a scripted

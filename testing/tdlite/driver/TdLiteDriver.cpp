@@ -1,91 +1,9 @@
 // tdlite: an ODBC driver for unixODBC that speaks the Teradata subset of this system over SQLite
 // files. Test infrastructure only.
 //
-// Data source attributes (odbc.ini, or keywords of a SQLDriverConnect string):
-//   Databases        required: the databases as name=path pairs separated by ";", for example
-//                    "Databases=kvrepo=/tmp/x/kvrepo.db;dwh=/tmp/x/dwh.db". Each SQLite file is attached
-//                    under its name, so "kvrepo.kv_wrk_task_run" resolves as written. In a connection
-//                    string the value goes in braces: Databases={kvrepo=/a.db;dwh=/b.db}. At most
-//                    nine: SQLite attaches ten files to a connection, and SystemFile is one of them.
-//   DefaultDatabase  the database of unqualified new tables and procedure calls (default: the first).
-//   SystemFile       the engine's own SQLite file: session numbers, user procedures
-//                    (default: tdlite_system.db beside the first database's file).
-//   DbmsName         what SQLGetInfo(SQL_DBMS_NAME) answers (default "Teradata").
-//   DbmsVersion      what SQLGetInfo(SQL_DBMS_VER) answers (default "17.20.03.09").
-//   LogonUser        the user that may log on (compared without regard to case) and
-//   LogonPassword    its password; any other pair is refused with SQLSTATE 28000. Without
-//                    LogonUser every logon is accepted.
-//   CreateDatabases  "Yes" creates missing database files; otherwise a missing file fails the logon.
-//   Answers          a file of scripted answers (testing/tdlite/engine/ScriptedAnswers.h): requests
-//                    that match one of its entries get its answer; the others go to the engine.
-//   Journal          a file that receives every request (one line each), every catalog call
-//                    ("SQLTables"; "SQLColumns" and its schema, table and column patterns, "|"
-//                    between them) and every logon ("CONNECT" and the user; never a password).
-//   UnknownLengths   "Yes": every text put into the application's buffer (a bound column at
-//                    SQLFetch, SQLGetData) reports SQL_NO_TOTAL in place of its length, as a driver
-//                    that cannot tell the length does; the text and its terminator are written as
-//                    ever.
-//   WholeCharacterParts  "Yes": a text cut to the application's buffer (a bound column at SQLFetch, a
-//                    part of SQLGetData) ends before a character that does not fit whole (the two
-//                    halves of a UTF-16 surrogate pair, the bytes of one UTF-8 sequence), leaving
-//                    room unfilled, as a driver that converts a character at a time does.
-//   AscendingGetData "Yes": SQLGetData reads a row's columns in ascending order only, as a driver
-//                    without SQL_GD_ANY_ORDER does: a column before the last one read fails with
-//                    SQLSTATE 07009, and SQLGetInfo(SQL_GETDATA_EXTENSIONS) leaves SQL_GD_ANY_ORDER out.
-//   WholeTextWarning "Yes": SQLGetData that writes the last part of a text (or all of it) answers
-//                    SQL_SUCCESS_WITH_INFO with a warning of SQLSTATE 01000, not 01004, as a driver
-//                    that has something to say of a value it gave whole does; nothing of the value
-//                    is left after it.
-//   NoSearchPatternEscape  "Yes": the catalog calls' search patterns have no escape, as with a
-//                    driver that has none: SQLGetInfo(SQL_SEARCH_PATTERN_ESCAPE) answers "", and a
-//                    "\" in a pattern is an ordinary character ("_" and "%" stay wildcards). Without
-//                    it the escape is "\". Either way SQL_ATTR_METADATA_ID makes the names
-//                    identifiers, matched as written.
-//   FailingInformation  information types, as numbers separated by commas: SQLGetInfo of each
-//                    fails with SQLSTATE HY000, as a driver that cannot read it does.
-//   FailingCatalogFetch  "Yes": a catalog call (SQLTables, SQLColumns) succeeds, but every fetch
-//                    of its answer fails with SQLSTATE 08S01, as a connection lost while the
-//                    answer is read does.
-//   UntoldDatabase   "Yes": SQLGetInfo(SQL_DATABASE_NAME) answers "", as a driver that cannot tell
-//                    the connection's current database does; otherwise it answers the session's
-//                    default database, the one its unqualified names read.
-//   IdentifierCase   "Upper", "Lower" or "Sensitive": SQLGetInfo(SQL_IDENTIFIER_CASE) answers
-//                    SQL_IC_UPPER, SQL_IC_LOWER or SQL_IC_SENSITIVE, SQL_QUOTED_IDENTIFIER_CASE
-//                    answers SQL_IC_SENSITIVE, and the catalog calls' patterns match by case, as a
-//                    driver whose database stores names so does; the engine reads names without
-//                    regard to case all the same. Otherwise both answer SQL_IC_MIXED and the
-//                    patterns match without regard to case.
-//   NoSchemas        "Yes": the catalog calls name no schema (TABLE_SCHEM is NULL) and a schema
-//                    pattern matches only as it matches an empty name ("%", ""), as a driver whose
-//                    tables stand in no schema does; SQL_SCHEMA_USAGE answers 0. Each row names its
-//                    database as its catalog (TABLE_CAT), as a driver whose databases are catalogs does.
-//   NoCatalogs       "Yes", with NoSchemas: the rows name no catalog either (TABLE_CAT is NULL), as a
-//                    driver that names neither does: tables of one name in two databases answer alike.
-//   AnySchema        "Yes", with NoSchemas: a catalog call's schema pattern matches every table,
-//                    as a driver without schemas that takes no notice of it does (Debian's SQLite driver).
-//   DeferredPrepare  "Yes": SQLPrepare checks nothing of a statement but its literals, and its execute
-//                    finds what it names, as a driver that sends nothing to its database at a prepare
-//                    does. Otherwise a prepared select is checked as Teradata checks it: a table or a
-//                    column it names that is not there fails the prepare.
-//
-// Environment, for fault-injection tests:
-//   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts
-//                    the requests it sends (SQLExecDirect, SQLExecute, SQLEndTran) over all its
-//                    connections and ends itself with SIGKILL just before the N-th, as a crash
-//                    would: nothing is rolled back or cleaned up by it. Children that load the
-//                    driver inherit the variable and count their own.
-//   KV_TDLITE_STOP_BEFORE   texts, one a line: the process that loaded the driver stops itself
-//                    (SIGSTOP) just before each request (SQLExecDirect, SQLExecute) that contains
-//                    one of them, and sends it once a SIGCONT lets it go on, as a process the
-//                    scheduler left waiting at that moment would.
-//   KV_TDLITE_FAIL_CALL   the calls that fail in the process that loaded the driver, each time,
-//                    as names separated by commas: "rollback" (SQLEndTran with SQL_ROLLBACK fails
-//                    with SQLSTATE 08S01 and leaves the transaction open), "autocommit-on"
-//                    (switching auto-commit from off to on fails with HY000, nothing is committed)
-//                    and "disconnect" (SQLDisconnect refuses with 25000 while a transaction is
-//                    open, as ODBC lets a driver do). "NAME@N" fails only the N-th such call of
-//                    the process and those after it ("autocommit-on@2": the first switch back
-//                    to auto-commit succeeds). The diagnostic names the variable.
+// Its data-source attributes (odbc.ini, or keywords of a SQLDriverConnect string) and the
+// environment variables of the fault-injection tests (KV_TDLITE_*) are described in README.md,
+// "The test data source's settings".
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,7 +1,7 @@
 #pragma once
 // What a tdlite data source says about itself: its odbc.ini section (or the keywords of a
 // connection string). The ODBC driver and programs that open the same databases without ODBC
-// read them alike. The attributes are listed at the top of the driver's TdLiteDriver.cpp.
+// read them alike. README.md describes the attributes ("The test data source's settings").
 
 #include <optional>
 #include <string>
