@@ -64,7 +64,7 @@ Platform::Lookup<Platform::Present> PreparedColumnCheck::Prepares(const std::wst
   const Answer again = Prepares(*control, std::nullopt);
   if (again.IsFailed()) return again;
   if (again.IsFound()) return Answer::Absent();
-  return Answer::Failed(PrepareFailure(failure) + L" (nor does the select without the column prepare now)");
+  return Answer::Failed(L"the select without the column no longer prepares either: " + PrepareFailure(failure));
 }
 
 Platform::Lookup<std::optional<PreparedColumnCheck::Shape>> PreparedColumnCheck::ShapeOf() {

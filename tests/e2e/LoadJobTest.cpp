@@ -957,6 +957,100 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
   }));
 }
 
+// A column the catalog lacks is asked of the source by preparing the load's select before it is
+// loaded blank; a prepare that fails because the source could not answer is no answer. Each of the
+// check's three prepares (whether the source prepares the select, whether it tells a column it has
+// not, the column itself) failed so, as the test driver fails the N-th prepare of the runner's process
+// and every one after it (its link lost), fails the task before its pre-load action with the driver's
+// reason, on the transfer, the TPT ODBC load and the link road, where once the column loaded blank
+// with success; so does a general error that says nothing of its cause, where the select that
+// prepared before fails now too. The control fails only a fourth prepare, which the check never
+// makes: it loads blank.
+TEST_F(LoadJobTest, AnOdbcLoadWhoseSourceCannotAnswerItsColumnCheckFailsBeforeItsPreLoadAction) {
+  Engine(Staged("stage"), "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (1, 'N'), (2, 'S')");
+  Warehouse("CREATE TABLE dw.LINK_ORDERS (ORDER_ID INTEGER, REGION VARCHAR(10))");
+  Warehouse("INSERT INTO dw.LINK_ORDERS VALUES (1, 'N'), (2, 'S')");
+  Query("CREATE TABLE all_tab_columns (owner TEXT, table_name TEXT, column_name TEXT)");
+  Query("INSERT INTO all_tab_columns VALUES ('DW', 'LINK_ORDERS', 'ORDER_ID'), ('DW', 'LINK_ORDERS', 'REGION')");
+  const int staged = AddStagedSource("PREPARED", {"stage"}, {});
+  const int link = Seed().AddConnection({.name = "Link"});
+  const std::string driver = "[tdlite][Teradata Database] ";
+  const std::string lost =
+      driver + "Communication link failure: the prepare did not reach the database (KV_TDLITE_FAIL_CALL).";
+  const std::string general = "the select without the column no longer prepares either: " + driver +
+                              "General error: the prepare failed (KV_TDLITE_FAIL_CALL).";
+  const std::string ordersUnasked =
+      "Attempt to look up the source's columns has failed!\nThe source of the load column \"REGIONX\" could not be "
+      "looked up: The source's catalog holds no column regionx in stage.load_orders, and whether the source reads it "
+      "(load_orders.regionx) through the load's select could not be asked: ";
+  struct Road {
+    std::string type;
+    int connection;
+    OrdersSource source;
+    std::string unasked;  // the refusal, before the driver's reason
+  };
+  const Road roads[] = {
+      {"O", staged, {"load_orders", "stage.load_orders", "regionx"}, ordersUnasked},
+      {"T", staged, {"load_orders", "stage.load_orders", "regionx"}, ordersUnasked},
+      {"D", link, {"LINK_ORDERS", "dw.LINK_ORDERS", "regionx"},
+       "Attempt to check source column has failed!\nThe source of the load column \"REGIONX\" could not be looked "
+       "up: The source's catalog holds no column regionx in DW.LINK_ORDERS, and whether the source reads it "
+       "(LINK_ORDERS.regionx) through the load's select could not be asked: "},
+  };
+  struct Run {
+    std::string task;
+    std::string failCalls;  // KV_TDLITE_FAIL_CALL
+    std::optional<std::string> refusal;  // nothing: the control, which loads blank
+  };
+  std::vector<Run> runs;
+  for (const Road& road : roads) {
+    for (const int failed : {1, 2, 3, 4}) {
+      runs.push_back({"PREPARE_" + road.type + "_" + std::to_string(failed), "prepare@" + std::to_string(failed),
+                      failed < 4 ? std::optional(road.unasked + lost) : std::nullopt});
+    }
+    for (const int failed : {2, 3}) {
+      runs.push_back({"GENERAL_" + road.type + "_" + std::to_string(failed),
+                      "prepare-general@" + std::to_string(failed), road.unasked + general});
+    }
+  }
+  // Each run a job of its own, its runner's prepares counted alone; all at once.
+  std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+  for (const Run& run : runs) {
+    const Road& road = roads[run.task.find("_O_") != std::string::npos   ? 0
+                             : run.task.find("_T_") != std::string::npos ? 1
+                                                                        : 2];
+    Warehouse("CREATE TABLE dw." + run.task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
+    Warehouse("INSERT INTO dw." + run.task + " VALUES (99, 'kept')");
+    const int job = Seed().AddJob({.name = run.task});
+    const int table = Seed().AddLoadTable(OrdersLoadTable(run.task, road.type, road.connection, "", road.source));
+    Seed().AddTask(job, {.name = run.task,
+                         .objectKey = table,
+                         .objectType = ObjectType::LoadTable,
+                         .actionType = ActionType::Load,
+                         .order = 1});
+    const auto words = WithOptionValue(fixture_.JobCommandLine(run.task, job, 1, 0), "--work-dir", Work().string());
+    runners.push_back(fixture_.StartJobRunner(
+        words, {},
+        {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin", "KV_TDLITE_FAIL_CALL=" + run.failCalls},
+        run.task));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_EQ(runners[i]->Wait(180000), Platform::WaitResult::Exited) << runs[i].task;
+  }
+  for (const Run& run : runs) {
+    if (run.refusal) {
+      EXPECT_THAT(Outcome(run.task), ElementsAre(ElementsAre(_, "E", *run.refusal, _))) << run.task;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + run.task), (Rows{{"99", "kept"}})) << run.task;
+      continue;
+    }
+    EXPECT_THAT(Outcome(run.task), ElementsAre(ElementsAre(_, "C", _, _))) << run.task;
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + run.task + " ORDER BY 1"),
+              (Rows{{"1", ""}, {"2", ""}}))
+        << run.task;
+  }
+}
+
 // The source's user and password reach its ODBC logon, in this process or through the server
 // program, as texts that end at their first NUL: the right value with more after it logged on and
 // loaded. Such a value, plain or scrambled, fails its task with the connection named and the

@@ -614,6 +614,48 @@ TEST_F(SourceColumnCheckTest, WhetherTheSourceTellsIsAskedForEachQualifier) {
   }
 }
 
+// The columns a load found missing are named whole, in rows of their own that an audit row keeps (256
+// characters each), however long the list: once the transfer named them only after its select in
+// its audit text, whose row kept its first 256 characters, so that a wide table's or a long where
+// clause's load named none of the columns it loaded blank. The transfer's rows carry the word
+// lt_missing_col_act gives, as its audit text does.
+TEST_F(SourceColumnCheckTest, TheColumnsFoundMissingAreNamedWholeInRowsOfTheirOwn) {
+  const int staged = AddSourceDriver("Staged", {{"Databases", SourceDatabases({"stage"})}});
+  std::vector<Repository::LoadColumnSeed> columns = {{.name = "ORDER_ID", .sourceTable = "load_orders",
+                                                      .sourceColumn = "order_id"}};
+  std::string create = "CREATE TABLE dw.WIDE_MISSING (ORDER_ID INTEGER";
+  std::wstring list;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "a_column_that_is_not_there_" + std::to_string(i);
+    columns.push_back({.name = "M" + std::to_string(i), .sourceTable = "load_orders", .sourceColumn = name});
+    create += ", M" + std::to_string(i) + " VARCHAR(10)";
+    list += (i == 0 ? L"" : L",") + Platform::FromUtf8("load_orders." + name);
+  }
+  Warehouse(create + ")");
+  for (const auto& [road, action, kind, heading] : std::vector<std::tuple<std::string, std::string, int, std::wstring>>{
+           {"O", "W", 3, L"Warning: The following column(s) were missing from the source system: "},
+           {"T", "E", 4, L"The following column(s) where missing from the source system: "}}) {
+    owner_->messages.clear();
+    const int key = Seed().AddLoadTable({.name = "WIDE_MISSING",
+                                         .loadType = road,
+                                         .connectionKey = staged,
+                                         .database = "dw",
+                                         .columns = columns,
+                                         .otherColumns = {{"lt_from_table", std::string("stage.load_orders")},
+                                                          {"lt_transform_ind", std::string("Y")},
+                                                          {"lt_non_mandatory_ind", std::string("Y")},
+                                                          {"lt_missing_col_act", action}}});
+    ASSERT_TRUE(RunLoad(key, "WIDE_MISSING")) << road << ": " << Platform::ToUtf8(LastError());
+    std::wstring named;
+    for (const std::wstring& row : Messages(kind)) {
+      EXPECT_LE(row.size(), 256u) << road;
+      named += road == "O" && !named.empty() ? row.substr(std::wstring(L"Warning: ").size()) : row;
+    }
+    EXPECT_EQ(named, heading + list) << road;
+    EXPECT_GT(Messages(kind).size(), 1u) << road;
+  }
+}
+
 // The catalog is read once for each table, in each schema, the load asks about, however many of its
 // columns it asks: once a catalog call was made for every column, each reading every column of the
 // table, so that the check took a time that grew with the square of the columns. The every-schema

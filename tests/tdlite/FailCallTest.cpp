@@ -33,6 +33,7 @@ TEST(FailCallTest, ANameFailsEveryCallAndANameAtNFailsTheNthAndEveryOneAfter) {
        {"ok", "ok", "ok", "HY000"}},
       {"prepare", {"08S01", "08S01", "08S01", "08S01"}, {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}},
       {"prepare@2", {"ok", "08S01", "08S01", "08S01"}, {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}},
+      {"prepare-general@3", {"ok", "ok", "HY000", "HY000"}, {"ok", "ok", "ok", "ok"}, {"ok", "ok", "ok", "ok"}},
   };
   TempFolder folder;
   OdbcTestEnvironment environment = WriteDataSource(folder.Path());

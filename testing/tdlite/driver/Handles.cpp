@@ -346,10 +346,14 @@ SQLRETURN DriverStatement::ExecDirect(const std::string& text) {
 SQLRETURN DriverStatement::Prepare(const std::string& text) {
   Reset();
   prepared_ = false;  // a prepare that fails leaves no statement prepared, not even an earlier one
-  if (FailsCall("prepare")) {
+  // Each name counts every prepare, whichever fails it.
+  const bool lost = FailsCall("prepare");
+  const bool general = FailsCall("prepare-general");
+  if (lost) {
     return diagnostics.Error("08S01", "Communication link failure: the prepare did not reach the database "
                                       "(KV_TDLITE_FAIL_CALL).");
   }
+  if (general) return diagnostics.Error("HY000", "General error: the prepare failed (KV_TDLITE_FAIL_CALL).");
   try {
     CountParameterMarkers(text);  // refuses unterminated literals now, as a real prepare would
     // A select is checked now, as Teradata checks it, unless the data source defers it or a scripted
