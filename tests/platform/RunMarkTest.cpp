@@ -14,8 +14,10 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/Process.h"
 #include "platform/ProcessTree.h"
@@ -63,6 +65,23 @@ unsigned long long OwnStartTime() {
   return start;
 }
 
+// A child of this process running `arguments`; none, the test failing, when it cannot start.
+std::unique_ptr<ChildProcess> StartedChild(std::vector<std::string> arguments) {
+  SpawnOptions options;
+  options.arguments = std::move(arguments);
+  int error = 0;
+  auto child = ChildProcess::Spawn(options, error);
+  EXPECT_TRUE(child) << error;
+  return child;
+}
+
+// True when a reader that tells programs apart by the system's word reads `reading` of `pid`.
+bool ReadsAs(pid_t pid, MarkReading reading) {
+  RunMark mark;
+  int error = 0;
+  return RunMarkReader().Read(pid, mark, error) == reading;
+}
+
 // Every child carries the mark, also one given its whole environment, and the mark names this
 // process (its start time and PID namespace as the system tells them) and the run.
 TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
@@ -105,22 +124,12 @@ TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
 // its limit (a slow look at every process on a busy machine, an ending that waited between its
 // looks) still looks again at a process that has no program loaded yet, until it has one.
 TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUnmarked) {
-  SpawnOptions options;
-  options.arguments = {"/usr/bin/env", "-i", "/bin/sleep", "60"};
-  int error = 0;
-  auto empty = ChildProcess::Spawn(options, error);
-  ASSERT_TRUE(empty) << error;
-  options.arguments = {"/bin/sleep", "60"};
-  auto marked = ChildProcess::Spawn(options, error);
-  ASSERT_TRUE(marked) << error;
+  const auto empty = StartedChild({"/usr/bin/env", "-i", "/bin/sleep", "60"});
+  const auto marked = StartedChild({"/bin/sleep", "60"});
+  ASSERT_TRUE(empty && marked);
   // Each past its last exec, sleep loaded with its environment, as the system's word tells.
-  const auto readsAs = [](pid_t pid, MarkReading reading) {
-    RunMark mark;
-    int readError = 0;
-    return RunMarkReader().Read(pid, mark, readError) == reading;
-  };
-  ASSERT_TRUE(Testing::WaitFor([&] { return readsAs(empty->Id(), MarkReading::Missing); }));
-  ASSERT_TRUE(Testing::WaitFor([&] { return readsAs(marked->Id(), MarkReading::Found); }));
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(empty->Id(), MarkReading::Missing); }));
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(marked->Id(), MarkReading::Found); }));
   unsigned long long looks = 0;
   const ProgramReader another = [&](pid_t) { return std::optional<unsigned long long>(++looks); };
   const ProgramReader noneLoaded = [](pid_t) { return std::optional<unsigned long long>(0); };
@@ -387,11 +396,7 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
   // The runners that run have forgotten the mark they were started with, and the emptier's child
   // runs with it emptied: it reads empty.
   for (const pid_t pid : {heldRunner[0], live[0], emptied[0]}) {
-    ASSERT_TRUE(Testing::WaitFor([&] {
-      RunMark mark;
-      int error = 0;
-      return RunMarkReader().Read(pid, mark, error) == MarkReading::Forgotten;
-    })) << pid;
+    ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(pid, MarkReading::Forgotten); })) << pid;
   }
   ASSERT_TRUE(KillWithItsSupervisor(runner, folder / "supervisor"));
 
