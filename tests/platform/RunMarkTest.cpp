@@ -12,10 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/Process.h"
 #include "platform/ProcessTree.h"
@@ -63,6 +67,23 @@ unsigned long long OwnStartTime() {
   return start;
 }
 
+// A child of this process running `arguments`; none, the test failing, when it cannot start.
+std::unique_ptr<ChildProcess> StartedChild(std::vector<std::string> arguments) {
+  SpawnOptions options;
+  options.arguments = std::move(arguments);
+  int error = 0;
+  auto child = ChildProcess::Spawn(options, error);
+  EXPECT_TRUE(child) << error;
+  return child;
+}
+
+// True when a reader that tells programs apart by the system's word reads `reading` of `pid`.
+bool ReadsAs(pid_t pid, MarkReading reading) {
+  RunMark mark;
+  int error = 0;
+  return RunMarkReader().Read(pid, mark, error) == reading;
+}
+
 // Every child carries the mark, also one given its whole environment, and the mark names this
 // process (its start time and PID namespace as the system tells them) and the run.
 TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
@@ -105,22 +126,12 @@ TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
 // its limit (a slow look at every process on a busy machine, an ending that waited between its
 // looks) still looks again at a process that has no program loaded yet, until it has one.
 TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUnmarked) {
-  SpawnOptions options;
-  options.arguments = {"/usr/bin/env", "-i", "/bin/sleep", "60"};
-  int error = 0;
-  auto empty = ChildProcess::Spawn(options, error);
-  ASSERT_TRUE(empty) << error;
-  options.arguments = {"/bin/sleep", "60"};
-  auto marked = ChildProcess::Spawn(options, error);
-  ASSERT_TRUE(marked) << error;
+  const auto empty = StartedChild({"/usr/bin/env", "-i", "/bin/sleep", "60"});
+  const auto marked = StartedChild({"/bin/sleep", "60"});
+  ASSERT_TRUE(empty && marked);
   // Each past its last exec, sleep loaded with its environment, as the system's word tells.
-  const auto readsAs = [](pid_t pid, MarkReading reading) {
-    RunMark mark;
-    int readError = 0;
-    return RunMarkReader().Read(pid, mark, readError) == reading;
-  };
-  ASSERT_TRUE(Testing::WaitFor([&] { return readsAs(empty->Id(), MarkReading::Missing); }));
-  ASSERT_TRUE(Testing::WaitFor([&] { return readsAs(marked->Id(), MarkReading::Found); }));
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(empty->Id(), MarkReading::Missing); }));
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(marked->Id(), MarkReading::Found); }));
   unsigned long long looks = 0;
   const ProgramReader another = [&](pid_t) { return std::optional<unsigned long long>(++looks); };
   const ProgramReader noneLoaded = [](pid_t) { return std::optional<unsigned long long>(0); };
@@ -161,6 +172,114 @@ TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUn
   EXPECT_EQ(loadLooks, 4) << "looked again until a program was loaded on two looks in a row";
   empty->Terminate(1);
   marked->Terminate(1);
+}
+
+// What a process shows at one look at its program, and what it does just before: nothing, goes on
+// from where it was held before its exec (its new program's environment shows from then on), or
+// keeps the look waiting until the reader's limit has passed.
+enum class BeforeTheLook { Nothing, Execs, OutlastsTheLimit };
+struct ProgramLook {
+  std::optional<unsigned long long> program;  // 0: none loaded yet; none: the process is ending
+  BeforeTheLook before = BeforeTheLook::Nothing;
+};
+
+// A process between two programs is looked at again until a program of its own is loaded, and no
+// longer: the look that shows its new program (the same on both sides of a read, or its
+// environment shown) is its last one, for the first such process a reader meets and for each one
+// after it; a process that is not between programs gets no second look. The looks alone spend the
+// reader's limit, one limit for all its processes: once one has outlasted it, the next is looked at
+// once and is unread. The moments of each process are played from a script, one answer a look at
+// its program, by real processes: one marked, one with an empty environment of its own, and ones
+// held stopped before the exec into a marked program that the script lets them make. Past its
+// script a process reads as ending, so that a look too many shows, and ends the looking.
+TEST(RunMark, AProcessBetweenTwoProgramsIsLookedAtAgainUntilItsProgramIsLoadedAndNoLonger) {
+  const std::string execsMarked = "kill -STOP $$; " + std::string(kRunMarkVariable) + "=\"$1\" exec /bin/sleep 60";
+  const std::string markValue = RunMarkEntry().substr(std::strlen(kRunMarkVariable) + 1);
+  std::vector<std::unique_ptr<ChildProcess>> children;
+  const auto end = MakeScopeExitThatSwallowsExceptions([&] {
+    for (const auto& child : children) child->Terminate(1);
+  });
+  const auto started = [&](std::vector<std::string> arguments) {
+    auto child = StartedChild(std::move(arguments));
+    const pid_t pid = child ? child->Id() : 0;
+    if (child) children.push_back(std::move(child));
+    return pid;
+  };
+  const pid_t marked = started({"/bin/sleep", "60"});
+  const pid_t empty = started({"/usr/bin/env", "-i", "/bin/sleep", "60"});
+  // Each held stopped, with an empty environment, before its exec into a marked program.
+  std::vector<pid_t> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(started({"/usr/bin/env", "-i", "/bin/sh", "-c", execsMarked, "sh", markValue}));
+  }
+  ASSERT_EQ(children.size(), 5u);
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(marked, MarkReading::Found); }));
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(empty, MarkReading::Missing); }));
+  for (const pid_t pid : held) {
+    ASSERT_TRUE(Testing::WaitFor([&] { return Testing::ProcessStopped(pid); }));
+    ASSERT_TRUE(ReadsAs(pid, MarkReading::Missing)) << "held with an environment";
+  }
+
+  struct Case {
+    const char* name;
+    RunMarkReader& reader;
+    pid_t pid;
+    std::vector<ProgramLook> script;
+    MarkReading reading;
+    int error;
+  };
+  const Case* current = nullptr;
+  std::size_t looks = 0;
+  constexpr long long kTightLimit = 50;
+  const ProgramReader scripted = [&](pid_t pid) -> std::optional<unsigned long long> {
+    EXPECT_EQ(pid, current->pid) << current->name;
+    if (looks >= current->script.size()) {
+      ++looks;
+      return std::nullopt;
+    }
+    const ProgramLook& look = current->script[looks++];
+    if (look.before == BeforeTheLook::Execs) {
+      ::kill(pid, SIGCONT);
+      EXPECT_TRUE(Testing::WaitFor([&] { return ReadsAs(pid, MarkReading::Found); })) << current->name;
+    }
+    if (look.before == BeforeTheLook::OutlastsTheLimit) {
+      const long long began = MonotonicMilliseconds();
+      EXPECT_TRUE(Testing::WaitFor([&] { return MonotonicMilliseconds() - began > kTightLimit; }));
+    }
+    return look.program;
+  };
+  // Far beyond what the looks here take, also the waits for the real processes' execs.
+  RunMarkReader roomy(600'000, scripted);
+  RunMarkReader tight(kTightLimit, scripted);
+  const Case cases[] = {
+      {"marked", roomy, marked, {}, MarkReading::Found, 0},
+      {"its own empty environment, one program on both sides of the read", roomy, empty, {{5}, {5}},
+       MarkReading::Missing, 0},
+      {"ending", roomy, empty, {{std::nullopt}}, MarkReading::Missing, 0},
+      {"between two programs, the new one's environment shown before its code's end", roomy, held[0],
+       {{0}, {0, BeforeTheLook::Execs}}, MarkReading::Found, 0},
+      {"a second between two programs, the new one loaded on two looks in a row", roomy, held[1],
+       {{0}, {0}, {9, BeforeTheLook::Execs}, {9}}, MarkReading::Found, 0},
+      {"a third, whose new program has an empty environment", roomy, empty, {{0}, {7}, {7}},
+       MarkReading::Missing, 0},
+      {"its program changed across a read", roomy, empty, {{5}, {6}, {6}, {6}}, MarkReading::Missing, 0},
+      {"between two programs past the limit", tight, empty, {{0, BeforeTheLook::OutlastsTheLimit}},
+       MarkReading::Unreadable, EAGAIN},
+      {"between two programs once the limit is spent", tight, empty, {{0}}, MarkReading::Unreadable, EAGAIN},
+      {"between two programs once the limit is spent, the new one's environment shown at its one look", tight, held[2],
+       {{0, BeforeTheLook::Execs}}, MarkReading::Found, 0},
+      {"its own empty environment once the limit is spent", tight, empty, {{5}, {5}}, MarkReading::Missing, 0},
+  };
+  for (const Case& c : cases) {
+    current = &c;
+    looks = 0;
+    RunMark mark;
+    int error = 0;
+    EXPECT_EQ(c.reader.Read(c.pid, mark, error), c.reading) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_EQ(looks, c.script.size()) << c.name << ": looks at its program";
+    EXPECT_EQ(IsThisProcess(mark), c.reading == MarkReading::Found) << c.name;
+  }
 }
 
 // A value stands in the mark as one word, and two values never as the same word.
@@ -387,11 +506,7 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
   // The runners that run have forgotten the mark they were started with, and the emptier's child
   // runs with it emptied: it reads empty.
   for (const pid_t pid : {heldRunner[0], live[0], emptied[0]}) {
-    ASSERT_TRUE(Testing::WaitFor([&] {
-      RunMark mark;
-      int error = 0;
-      return RunMarkReader().Read(pid, mark, error) == MarkReading::Forgotten;
-    })) << pid;
+    ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(pid, MarkReading::Forgotten); })) << pid;
   }
   ASSERT_TRUE(KillWithItsSupervisor(runner, folder / "supervisor"));
 
