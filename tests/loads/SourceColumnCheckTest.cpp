@@ -407,6 +407,7 @@ TEST_F(SourceColumnCheckTest, AColumnIsLeftOutOnlyWhereTheSourceCannotReadIt) {
   const int two = AddSourceDriver("Two", {{"Databases", both}, {"DefaultDatabase", "stage"}});
   const int sensitive =
       AddSourceDriver("Sensitive", {{"Databases", SourceDatabases({"stage"})}, {"IdentifierCase", "Sensitive"}});
+  const int lower = AddSourceDriver("Lower", {{"Databases", SourceDatabases({"stage"})}, {"IdentifierCase", "Lower"}});
   const int untold =
       AddSourceDriver("Untold", {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}});
   const int deferred = AddSourceDriver(
@@ -441,6 +442,9 @@ TEST_F(SourceColumnCheckTest, AColumnIsLeftOutOnlyWhereTheSourceCannotReadIt) {
       {"CASE", sensitive, {"one_row", "stage.load_orders ONE_ROW", "region"}, "",
        otherCase(L"one_row", "stage.load_orders ONE_ROW", L"ONE_ROW")},
       {"CASE_UNCHECKED", sensitive, {"one_row", "stage.load_orders ONE_ROW", "region", false}, "", regions_},
+      // Where the source compares the two names alike, the column's table is the alias.
+      {"CASE_MIXED", two, {"one_row", "stage.load_orders ONE_ROW", "region"}, "", regions_},
+      {"CASE_LOWER", lower, {"one_row", "stage.load_orders ONE_ROW", "region"}, "", regions_},
       {"LITE_CASE", sqlite, {"o", "load_orders O", "region"}, "", otherCase(L"o", "load_orders O", L"O")},
       {"LITE_CASE_COMMENT", sqlite, {"one_row", "load_orders ONE_ROW /* c */", "region"}, "",
        otherCase(L"one_row", "load_orders ONE_ROW /* c */", L"ONE_ROW")},
