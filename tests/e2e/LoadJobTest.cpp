@@ -974,6 +974,7 @@ TEST_F(LoadJobTest, AnOdbcLoadWhoseSourceCannotAnswerItsColumnCheckFailsBeforeIt
   Query("CREATE TABLE all_tab_columns (owner TEXT, table_name TEXT, column_name TEXT)");
   Query("INSERT INTO all_tab_columns VALUES ('DW', 'LINK_ORDERS', 'ORDER_ID'), ('DW', 'LINK_ORDERS', 'REGION')");
   const int staged = AddStagedSource("PREPARED", {"stage"}, {});
+  const int served = AddStagedSource("SERVED", {"stage"}, {}, "32");
   const int link = Seed().AddConnection({.name = "Link"});
   const std::string driver = "[tdlite][Teradata Database] ";
   const std::string lost =
@@ -985,20 +986,24 @@ TEST_F(LoadJobTest, AnOdbcLoadWhoseSourceCannotAnswerItsColumnCheckFailsBeforeIt
       "looked up: The source's catalog holds no column regionx in stage.load_orders, and whether the source reads it "
       "(load_orders.regionx) through the load's select could not be asked: ";
   struct Road {
-    std::string type;
+    std::string name;
+    std::string type;  // the load's
     int connection;
     OrdersSource source;
     std::string unasked;  // the refusal, before the driver's reason
   };
   const Road roads[] = {
-      {"O", staged, {"load_orders", "stage.load_orders", "regionx"}, ordersUnasked},
-      {"T", staged, {"load_orders", "stage.load_orders", "regionx"}, ordersUnasked},
-      {"D", link, {"LINK_ORDERS", "dw.LINK_ORDERS", "regionx"},
+      {"O", "O", staged, {"load_orders", "stage.load_orders", "regionx"}, ordersUnasked},
+      // Through the server program, where the driver fails the server's prepares.
+      {"S", "O", served, {"load_orders", "stage.load_orders", "regionx"}, ordersUnasked},
+      {"T", "T", staged, {"load_orders", "stage.load_orders", "regionx"}, ordersUnasked},
+      {"D", "D", link, {"LINK_ORDERS", "dw.LINK_ORDERS", "regionx"},
        "Attempt to check source column has failed!\nThe source of the load column \"REGIONX\" could not be looked "
        "up: The source's catalog holds no column regionx in DW.LINK_ORDERS, and whether the source reads it "
        "(LINK_ORDERS.regionx) through the load's select could not be asked: "},
   };
   struct Run {
+    const Road& road;
     std::string task;
     std::string failCalls;  // KV_TDLITE_FAIL_CALL
     std::optional<std::string> refusal;  // nothing: the control, which loads blank
@@ -1006,20 +1011,18 @@ TEST_F(LoadJobTest, AnOdbcLoadWhoseSourceCannotAnswerItsColumnCheckFailsBeforeIt
   std::vector<Run> runs;
   for (const Road& road : roads) {
     for (const int failed : {1, 2, 3, 4}) {
-      runs.push_back({"PREPARE_" + road.type + "_" + std::to_string(failed), "prepare@" + std::to_string(failed),
+      runs.push_back({road, "PREPARE_" + road.name + "_" + std::to_string(failed), "prepare@" + std::to_string(failed),
                       failed < 4 ? std::optional(road.unasked + lost) : std::nullopt});
     }
     for (const int failed : {2, 3}) {
-      runs.push_back({"GENERAL_" + road.type + "_" + std::to_string(failed),
+      runs.push_back({road, "GENERAL_" + road.name + "_" + std::to_string(failed),
                       "prepare-general@" + std::to_string(failed), road.unasked + general});
     }
   }
   // Each run a job of its own, its runner's prepares counted alone; all at once.
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
   for (const Run& run : runs) {
-    const Road& road = roads[run.task.find("_O_") != std::string::npos   ? 0
-                             : run.task.find("_T_") != std::string::npos ? 1
-                                                                        : 2];
+    const Road& road = run.road;
     Warehouse("CREATE TABLE dw." + run.task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
     Warehouse("INSERT INTO dw." + run.task + " VALUES (99, 'kept')");
     const int job = Seed().AddJob({.name = run.task});
@@ -1031,8 +1034,7 @@ TEST_F(LoadJobTest, AnOdbcLoadWhoseSourceCannotAnswerItsColumnCheckFailsBeforeIt
                          .order = 1});
     const auto words = WithOptionValue(fixture_.JobCommandLine(run.task, job, 1, 0), "--work-dir", Work().string());
     runners.push_back(fixture_.StartJobRunner(
-        words, {},
-        {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin", "KV_TDLITE_FAIL_CALL=" + run.failCalls},
+        words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin", "KV_TDLITE_FAIL_CALL=" + run.failCalls},
         run.task));
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
