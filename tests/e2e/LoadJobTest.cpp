@@ -1010,18 +1010,26 @@ TEST_F(LoadJobTest, AnOdbcLoadWhoseSourceCannotAnswerItsColumnCheckFailsBeforeIt
   };
   std::vector<Run> runs;
   for (const Road& road : roads) {
-    for (const int failed : {1, 2, 3, 4}) {
+    for (const int failed : {1, 2, 3}) {
       runs.push_back({road, "PREPARE_" + road.name + "_" + std::to_string(failed), "prepare@" + std::to_string(failed),
-                      failed < 4 ? std::optional(road.unasked + lost) : std::nullopt});
-    }
-    for (const int failed : {2, 3}) {
-      runs.push_back({road, "GENERAL_" + road.name + "_" + std::to_string(failed),
-                      "prepare-general@" + std::to_string(failed), road.unasked + general});
+                      road.unasked + lost});
     }
   }
-  // Each run a job of its own, its runner's prepares counted alone; all at once.
+  // The general error and the control on the transfer: the check is the same on every road.
+  for (const int failed : {2, 3}) {
+    runs.push_back({roads[0], "GENERAL_" + std::to_string(failed), "prepare-general@" + std::to_string(failed),
+                    roads[0].unasked + general});
+  }
+  runs.push_back({roads[0], "PREPARE_CONTROL", "prepare@4", std::nullopt});
+  // Each run a job of its own, its runner's prepares counted alone; a few at once, as more would wait
+  // for the repository's lock in turn.
+  constexpr std::size_t kAtOnce = 4;
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
   for (const Run& run : runs) {
+    if (runners.size() >= kAtOnce) {
+      const std::size_t oldest = runners.size() - kAtOnce;
+      ASSERT_EQ(runners[oldest]->Wait(180000), Platform::WaitResult::Exited) << runs[oldest].task;
+    }
     const Road& road = run.road;
     Warehouse("CREATE TABLE dw." + run.task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
     Warehouse("INSERT INTO dw." + run.task + " VALUES (99, 'kept')");

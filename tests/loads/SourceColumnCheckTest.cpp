@@ -48,6 +48,15 @@ class SourceColumnCheckTest : public LoadFixture {
                                  .attributes = "OdbcDsnArch~=2;64"});
   }
 
+  // A data source of the databases sales and stage, each holding a load_orders, stage its default,
+  // with the test data source's further `settings`.
+  int AddSalesAndStageSource(const std::string& name, const OdbcTestEnvironment::Attributes& settings = {}) {
+    OdbcTestEnvironment::Attributes attributes = {{"Databases", SourceDatabases({"sales", "stage"})},
+                                                  {"DefaultDatabase", "stage"}};
+    attributes.insert(attributes.end(), settings.begin(), settings.end());
+    return AddSourceDriver(name, attributes);
+  }
+
   // The refusal of a column that the catalog of `table` holds only as `held`, in another letter
   // case, which the driver says makes it another name: `asked` as the load writes it (and as the
   // source reads it), `written` as the load is to write it.
@@ -403,16 +412,12 @@ TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
 // Debian's SQLite driver, which checks a select when it prepares it, beside a control unchecked.
 TEST_F(SourceColumnCheckTest, AColumnIsLeftOutOnlyWhereTheSourceCannotReadIt) {
   Source({"stage"}, "CREATE TABLE stage.gt (k INTEGER)");
-  const std::string both = SourceDatabases({"sales", "stage"});
-  const int two = AddSourceDriver("Two", {{"Databases", both}, {"DefaultDatabase", "stage"}});
+  const int two = AddSalesAndStageSource("Two");
   const int sensitive =
       AddSourceDriver("Sensitive", {{"Databases", SourceDatabases({"stage"})}, {"IdentifierCase", "Sensitive"}});
   const int lower = AddSourceDriver("Lower", {{"Databases", SourceDatabases({"stage"})}, {"IdentifierCase", "Lower"}});
-  const int untold =
-      AddSourceDriver("Untold", {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}});
-  const int deferred = AddSourceDriver(
-      "Deferred",
-      {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}, {"DeferredPrepare", "Yes"}});
+  const int untold = AddSalesAndStageSource("Untold", {{"UntoldDatabase", "Yes"}});
+  const int deferred = AddSalesAndStageSource("Deferred", {{"UntoldDatabase", "Yes"}, {"DeferredPrepare", "Yes"}});
   const int sqlite = AddSqliteSource();
   {
     sqlite3* db = nullptr;
@@ -474,8 +479,7 @@ TEST_F(SourceColumnCheckTest, AColumnIsLeftOutOnlyWhereTheSourceCannotReadIt) {
 // other value); a column its catalog does not list but the source reads is refused by its column,
 // whatever the code; on Debian's SQLite driver too.
 TEST_F(SourceColumnCheckTest, ADerivedColumnIsAskedByItsColumnNeverByItsCode) {
-  const int two =
-      AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}, {"DefaultDatabase", "stage"}});
+  const int two = AddSalesAndStageSource("Two");
   const int sqlite = AddSqliteSource();
   const Rows x = {{"1", "X"}, {"2", "X"}};
   const Rows z = {{"1", "Z"}, {"2", "Z"}};
@@ -505,13 +509,9 @@ TEST_F(SourceColumnCheckTest, ADerivedColumnIsAskedByItsColumnNeverByItsCode) {
 // lacks still loads blank through each, and a driver that checks nothing when it prepares keeps the
 // catalog's answer.
 TEST_F(SourceColumnCheckTest, AFromShapedByItsListIsAskedInThatShape) {
-  const std::string both = SourceDatabases({"sales", "stage"});
-  const int two = AddSourceDriver("Two", {{"Databases", both}, {"DefaultDatabase", "stage"}});
-  const int untold =
-      AddSourceDriver("Untold", {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}});
-  const int deferred = AddSourceDriver(
-      "Deferred",
-      {{"Databases", both}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}, {"DeferredPrepare", "Yes"}});
+  const int two = AddSalesAndStageSource("Two");
+  const int untold = AddSalesAndStageSource("Untold", {{"UntoldDatabase", "Yes"}});
+  const int deferred = AddSalesAndStageSource("Deferred", {{"UntoldDatabase", "Yes"}, {"DeferredPrepare", "Yes"}});
   const int sqlite = AddSqliteSource();
   const std::string ordered = "load_orders /* c */ ORDER BY 2";
   const std::string united =
@@ -552,8 +552,7 @@ TEST_F(SourceColumnCheckTest, AFromShapedByItsListIsAskedInThatShape) {
 // statement whatever the check finds, so nothing of it is asked through lt_from_table: a column the
 // catalog does not list, which the source reads, leaves the statement's rows loading.
 TEST_F(SourceColumnCheckTest, ALoadStatementIsToldItsSchemaOnlyByLtSourceSchemaAndAsksNothingMore) {
-  const int two =
-      AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}, {"DefaultDatabase", "stage"}});
+  const int two = AddSalesAndStageSource("Two");
   const int staged = AddSourceDriver("Staged", {{"Databases", SourceDatabases({"stage"})}});
   const std::string statement = "SELECT order_id, region FROM stage.load_orders";
   const std::wstring untold =
