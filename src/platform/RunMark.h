@@ -110,7 +110,8 @@ using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 // a runner that runs, nor the processes a runner that runs was started from (the processes of the
 // runner's program whose mark reads empty: they forgot an inherited one). A runner whose state
 // cannot be read is taken for none that is gone. What could not be looked at (this process's own
-// state, the listing of /proc, also one that broke off part-way, a process's or a runner's state)
+// state, the listing of /proc, also one that broke off part-way, a process's or a runner's state,
+// a mark that RunMarkReader::Read leaves unread, but another user's, named by its environ file)
 // goes to `unlooked`, when given, as the first "<file>: <the system's text>" ("/proc: Input/output
 // error", "/proc/1234/stat: Too many open files"); empty when everything was.
 std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked = nullptr);
