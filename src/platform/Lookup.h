@@ -1,7 +1,8 @@
 #pragma once
 // The answer of a lookup (a repository read, a file test, open or listing, a catalog or information
 // call, a system lookup): found with its value, absent because the source itself said there is no
-// such thing, or failed with the reason the system or the driver gave. Only absent is absent: a
+// such thing, or failed with the reason the system or the driver gave: its text, or what the caller
+// acts on (an errno, for one that answers in the system's own words). Only absent is absent: a
 // lookup that could not be asked is never an answer, so the caller must say which of the three it
 // has before it can reach the value, and a failure is carried on, never read as a default.
 
@@ -19,16 +20,16 @@ struct Present {
   bool operator==(const Present&) const = default;
 };
 
-template <typename T>
+template <typename T, typename Reason = std::wstring>
 class [[nodiscard]] Lookup {
  public:
   static Lookup Found(T value) { return Lookup(std::in_place_index<0>, std::move(value)); }
   static Lookup Absent() { return Lookup(std::in_place_index<1>, AbsentTag{}); }
-  static Lookup Failed(std::wstring reason) { return Lookup(std::in_place_index<2>, FailureReason{std::move(reason)}); }
+  static Lookup Failed(Reason reason) { return Lookup(std::in_place_index<2>, FailureReason{std::move(reason)}); }
 
   // A failure of another lookup, carried on as this one's.
   template <typename U>
-  static Lookup FailedAs(const Lookup<U>& failed) {
+  static Lookup FailedAs(const Lookup<U, Reason>& failed) {
     return Failed(failed.Failure());
   }
 
@@ -44,7 +45,7 @@ class [[nodiscard]] Lookup {
     KV_PRECONDITION(IsFound());
     return std::get<0>(std::move(answer_));
   }
-  const std::wstring& Failure() const {
+  const Reason& Failure() const {
     KV_PRECONDITION(IsFailed());
     return std::get<2>(answer_).reason;
   }
@@ -57,7 +58,7 @@ class [[nodiscard]] Lookup {
  private:
   struct AbsentTag {};
   struct FailureReason {
-    std::wstring reason;
+    Reason reason;
   };
   template <std::size_t Index, typename V>
   Lookup(std::in_place_index_t<Index> index, V&& value) : answer_(index, std::forward<V>(value)) {}

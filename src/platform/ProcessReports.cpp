@@ -93,10 +93,14 @@ std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int&
   const std::string folder = "/proc/" + std::to_string(pid);
   std::string content = ReadFileUpTo(folder + "/" + name, limit, error);
   // The first thread's memory is gone: its file reads empty, or fails as if it had no process.
+  if (!content.empty() || (error != 0 && error != ESRCH)) return content;
+  // Only its state tells whether that thread has ended: one that cannot be read leaves the file
+  // unread, unless the process is gone.
   ProcessStatus status;
-  if (!content.empty() || (error != 0 && error != ESRCH) || !ReadProcessStatus(pid, status) || !IsEndingOrEnded(status)) {
-    return content;
-  }
+  const int state = ReadProcessStatusOf(pid, status);
+  if (state != 0 && state != ESRCH) error = state;
+  if (state != 0 || !IsEndingOrEnded(status)) return content;
+  int unlooked = 0;  // why a thread could not be looked at
   std::error_code listing;
   std::filesystem::directory_iterator task(folder + "/task", listing);
   for (; !listing && task != std::filesystem::directory_iterator(); task.increment(listing)) {
@@ -107,9 +111,12 @@ std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int&
       error = 0;
       return taskContent;
     }
+    // A thread that has ended holds nothing; one that could not be read may hold it all.
+    if (unlooked == 0 && taskError != ENOENT && taskError != ESRCH) unlooked = taskError;
   }
+  if (listing && listing.value() != ENOENT) unlooked = listing.value();
   // Threads that could not all be looked at tell nothing of what the process holds.
-  if (listing && listing.value() != ENOENT) error = listing.value();
+  if (unlooked != 0) error = unlooked;
   return content;
 }
 

@@ -89,10 +89,11 @@ int ReadProcessStatusOf(int proc, pid_t pid, ProcessStatus& status) {
   return 0;
 }
 
-bool ReadProcessStatus(pid_t pid, ProcessStatus& status) {
-  const int proc = OpenOwnProc();
-  if (proc < 0) return false;
-  const bool read = ReadProcessStatus(proc, pid, status);
+int ReadProcessStatusOf(pid_t pid, ProcessStatus& status) {
+  int error = 0;
+  const int proc = OpenOwnProc(&error);
+  if (proc < 0) return error != 0 ? error : EREMOTE;
+  const int read = ReadProcessStatusOf(proc, pid, status);
   ::close(proc);
   return read;
 }

@@ -57,8 +57,10 @@ inline bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
   return ReadProcessStatusOf(proc, pid, status) == 0;
 }
 
-// As above, opening /proc itself; false also when /proc is not of this process's namespace.
-bool ReadProcessStatus(pid_t pid, ProcessStatus& status);
+// As above, opening /proc itself: also the errno of that open, or EREMOTE when /proc shows another
+// PID namespace's processes (where `pid` names another process, or none).
+int ReadProcessStatusOf(pid_t pid, ProcessStatus& status);
+inline bool ReadProcessStatus(pid_t pid, ProcessStatus& status) { return ReadProcessStatusOf(pid, status) == 0; }
 
 // Whether the process `pid` started at `startTime` runs: Runs; Gone once it has ended (a zombie
 // has) or its id names another process; Unknown when /proc could not tell, `error` then saying why

@@ -88,12 +88,15 @@ RunMark ThisRunner(std::string* unread = nullptr) {
   return mark;
 }
 
-// What tells one program of a process from the next (ProcessStatus::codeEnd); none once it is
-// ending or has ended, or for a kernel thread: no program will show there.
-std::optional<unsigned long long> ProgramOf(pid_t pid) {
+// What tells one program of a process from the next (ProcessStatus::codeEnd); absent once it is
+// gone, ending or ended, or for a kernel thread: no program will show there. A status that could
+// not be read fails the look: the process may be between two programs.
+ProgramLookup ProgramOf(pid_t pid) {
   ProcessStatus status;
-  if (!ReadProcessStatus(pid, status) || status.kernelThread || IsEndingOrEnded(status)) return std::nullopt;
-  return status.codeEnd;
+  const int read = ReadProcessStatusOf(pid, status);
+  if (read != 0 && read != ESRCH) return ProgramLookup::Failed(read);
+  if (read == ESRCH || status.kernelThread || IsEndingOrEnded(status)) return ProgramLookup::Absent();
+  return ProgramLookup::Found(status.codeEnd);
 }
 
 // Digits at the front of `text`, taken off it.
@@ -321,14 +324,20 @@ MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
   // program, loaded, ran from before the read until after it. One still between two programs once
   // the looks are spent could not be read: taken for one without a mark, a gone runner's leftover
   // starting a program would be passed by unsaid. Only the looks are spent from the limit: time
-  // spent elsewhere (the rest of a slow scan, an ending's wait) is no look at this process.
+  // spent elsewhere (the rest of a slow scan, an ending's wait) is no look at this process. A look
+  // at its program that fails leaves an empty environment unread.
   if (error == 0 && environment.empty()) {
     const long long looksBegan = MonotonicMilliseconds();
     while (error == 0 && environment.empty()) {
-      const std::optional<unsigned long long> before = programOf_(pid);
-      if (!before) break;
+      const ProgramLookup before = programOf_(pid);
+      if (before.IsFailed()) error = before.Failure();
+      if (!before.IsFound()) break;
       environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
-      if (*before != 0 && programOf_(pid) == before) break;
+      if (before.Value() != 0) {
+        const ProgramLookup after = programOf_(pid);
+        if (after.IsFound() && after.Value() == before.Value()) break;
+        if (after.IsFailed() && error == 0 && environment.empty()) error = after.Failure();
+      }
       if (!environment.empty() || error != 0) break;
       if (MonotonicMilliseconds() - looksBegan >= execLooksLeft_) {
         error = EAGAIN;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Lookup.h"
+
 namespace Kelvarin::Platform {
 
 inline constexpr char kRunMarkVariable[] = "KVL_RUN_MARK";
@@ -60,9 +62,11 @@ void ForgetInheritedRunMark();
 // Forgotten: the mark is there and empty, as a runner started with a mark leaves it.
 enum class MarkReading { Found, Missing, Unreadable, Forgotten };
 
-// What tells one program of a process from the next it starts; nothing once the process is ending
-// or has ended, or for a kernel thread.
-using ProgramReader = std::function<std::optional<unsigned long long>(pid_t pid)>;
+// What tells one program of a process from the next it starts (0 while a new one is being loaded):
+// absent once the process is ending or has ended, or for a kernel thread; failed with the errno of a
+// look that could not be made, which tells nothing of whether the process is there.
+using ProgramLookup = Lookup<unsigned long long, int>;
+using ProgramReader = std::function<ProgramLookup(pid_t pid)>;
 
 // Reads the marks of processes. A process between two programs shows no environment for a
 // moment: it is looked at again until a program of its own is loaded, within one limit for all
@@ -77,8 +81,9 @@ class RunMarkReader {
   RunMarkReader(long long execLooksMilliseconds, ProgramReader programOf);
   // The mark in the environment of process `pid`; Unreadable (`error` says why) when its
   // environment cannot be read (a process of another user, EAGAIN for one still between two
-  // programs when the limit is spent: it may carry a mark), Missing when it has none (also a
-  // process that has ended).
+  // programs when the limit is spent: it may carry a mark), nor, while it shows none, its program
+  // (the errno of that look: it may be between two programs); Missing when it has none (also a
+  // process that has ended: only the system's "no such process" says so).
   MarkReading Read(pid_t pid, RunMark& mark, int& error);
 
  private:
@@ -105,7 +110,8 @@ using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 // a runner that runs, nor the processes a runner that runs was started from (the processes of the
 // runner's program whose mark reads empty: they forgot an inherited one). A runner whose state
 // cannot be read is taken for none that is gone. What could not be looked at (this process's own
-// state, the listing of /proc, also one that broke off part-way, a process's or a runner's state)
+// state, the listing of /proc, also one that broke off part-way, a process's or a runner's state,
+// a mark that RunMarkReader::Read leaves unread, but another user's, named by its environ file)
 // goes to `unlooked`, when given, as the first "<file>: <the system's text>" ("/proc: Input/output
 // error", "/proc/1234/stat: Too many open files"); empty when everything was.
 std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked = nullptr);

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/Environment.h"
@@ -23,6 +25,7 @@
 #include "platform/ProcessReports.h"
 #include "platform/SupervisingProcess.h"
 #include "platform/Text.h"
+#include "tests/support/AnsweredSystemCalls.h"
 #include "tests/support/FileText.h"
 #include "tests/support/GoneRunner.h"
 #include "tests/support/KillAllNamed.h"
@@ -735,6 +738,52 @@ TEST(ProcessReports, ACommandLineIsShownWithItsControlCharactersWrittenOutAndWho
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
+}
+
+// A program whose first thread has ended shows its memory only through its other threads: a file
+// of it is read through them, and where its state, their listing or another thread's file cannot
+// be read (too many open files, an I/O error), the file is unread with that error, never taken for
+// one of a process that is gone.
+TEST(ProcessReports, AFileOfAProgramWhoseFirstThreadHasEndedIsReadThroughAnotherThreadOrIsUnread) {
+  SpawnOptions options;
+  options.extraEnvironment = {"KV_SHOWN=1"};
+  auto child = Shell("exec '" + std::string(KV_PROCESS_PROBE) + "' first-thread-ends", options);
+  ASSERT_TRUE(child);
+  const std::string proc = "/proc/" + std::to_string(child->Id());
+  ASSERT_TRUE(Testing::WaitFor([&] { return Testing::FileText(proc + "/stat").find(") Z ") != std::string::npos; }));
+  // Fails with too many open files each open of a file that `named` takes.
+  const auto failingOpen = [](std::function<bool(std::string_view path)> named) -> Testing::SystemCallAnswer {
+    return [named](const seccomp_data& call) { return named(reinterpret_cast<const char*>(call.args[1])) ? EMFILE : 0; };
+  };
+  const std::string state = std::to_string(child->Id()) + "/stat";
+  const std::string threads = proc + "/task/";
+  const struct Case {
+    const char* what;
+    std::vector<long> calls;
+    Testing::SystemCallAnswer answer;
+    bool shown;
+    int error;
+  } cases[] = {
+      {"the control", {}, [](const seccomp_data&) { return 0; }, true, 0},
+      {"its state cannot be read", {SYS_openat}, failingOpen([&](std::string_view path) { return path == state; }),
+       false, EMFILE},
+      {"its threads cannot be listed", {SYS_getdents64}, Testing::FailingAfter(0, EIO), false, EIO},
+      {"another thread's file cannot be read", {SYS_openat},
+       failingOpen([&](std::string_view path) { return path.starts_with(threads) && path.ends_with("/environ"); }),
+       false, EMFILE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string environment = "not read";
+    int error = -1;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
+      environment = ReadProcessFile(child->Id(), "environ", 1 << 20, error);
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_EQ(environment.find("KV_SHOWN=1") != std::string::npos, c.shown);
+    EXPECT_EQ(environment.empty(), !c.shown);
+    EXPECT_EQ(error, c.error);
+  }
+  child->Terminate(1);
 }
 
 }  // namespace

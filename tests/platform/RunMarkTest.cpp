@@ -133,8 +133,8 @@ TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUn
   ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(empty->Id(), MarkReading::Missing); }));
   ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(marked->Id(), MarkReading::Found); }));
   unsigned long long looks = 0;
-  const ProgramReader another = [&](pid_t) { return std::optional<unsigned long long>(++looks); };
-  const ProgramReader noneLoaded = [](pid_t) { return std::optional<unsigned long long>(0); };
+  const ProgramReader another = [&](pid_t) { return ProgramLookup::Found(++looks); };
+  const ProgramReader noneLoaded = [](pid_t) { return ProgramLookup::Found(0); };
   struct Case {
     const char* name;
     pid_t pid;
@@ -158,9 +158,7 @@ TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUn
     EXPECT_EQ(readError, c.error) << c.name;
   }
   int loadLooks = 0;
-  const ProgramReader loadedOnTheThirdLook = [&](pid_t) {
-    return std::optional<unsigned long long>(++loadLooks > 2 ? 7 : 0);
-  };
+  const ProgramReader loadedOnTheThirdLook = [&](pid_t) { return ProgramLookup::Found(++loadLooks > 2 ? 7 : 0); };
   constexpr long long kLimit = 1000;
   const long long made = MonotonicMilliseconds();
   RunMarkReader longInUse(kLimit, loadedOnTheThirdLook);
@@ -174,21 +172,65 @@ TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUn
   marked->Terminate(1);
 }
 
+// Only the system's "no such process" says that a process showing no environment has ended: a look
+// at its state that fails otherwise (too many open files), the first one or one after its
+// environment was read empty, leaves it unread with that error, as it may be between two programs
+// and carry a mark; never one without a mark.
+TEST(RunMark, AnEmptyEnvironmentWhoseStateCannotBeReadIsUnreadNeverUnmarked) {
+  const auto empty = StartedChild({"/usr/bin/env", "-i", "/bin/sleep", "60"});
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(empty->Id(), MarkReading::Missing); }));
+  const std::string stat = std::to_string(empty->Id()) + "/stat";
+  const struct Case {
+    int passing;    // opens of its state that run
+    int openError;  // of every later one
+    MarkReading reading;
+    int error;
+  } cases[] = {
+      {0, EMFILE, MarkReading::Unreadable, EMFILE},
+      {1, EMFILE, MarkReading::Unreadable, EMFILE},
+      {0, ENOENT, MarkReading::Missing, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.passing << " passing, then " << c.openError);
+    MarkReading reading = MarkReading::Found;
+    int error = -1;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(
+        {SYS_openat},
+        [&, opens = 0](const seccomp_data& call) mutable {
+          return reinterpret_cast<const char*>(call.args[1]) == stat && ++opens > c.passing ? c.openError : 0;
+        },
+        [&] {
+          RunMark mark;
+          reading = RunMarkReader().Read(empty->Id(), mark, error);
+        }))
+        << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_EQ(reading, c.reading);
+    EXPECT_EQ(error, c.error);
+  }
+  empty->Terminate(1);
+}
+
 // What a process shows at one look at its program, and what it does just before: nothing, goes on
 // from where it was held before its exec (its new program's environment shows from then on), or
 // keeps the look waiting until the reader's limit has passed.
 enum class BeforeTheLook { Nothing, Execs, OutlastsTheLimit };
 struct ProgramLook {
-  std::optional<unsigned long long> program;  // 0: none loaded yet; none: the process is ending
+  ProgramLookup program;  // absent: the process is ending
   BeforeTheLook before = BeforeTheLook::Nothing;
 };
+
+// A look that finds the program `codeEnd` (0: none loaded yet).
+ProgramLookup Program(unsigned long long codeEnd) { return ProgramLookup::Found(codeEnd); }
 
 // A process between two programs is looked at again until a program of its own is loaded, and no
 // longer: the look that shows its new program (the same on both sides of a read, or its
 // environment shown) is its last one, for the first such process a reader meets and for each one
 // after it; a process that is not between programs gets no second look. The looks alone spend the
 // reader's limit, one limit for all its processes: once one has outlasted it, the next is looked at
-// once and is unread. The moments of each process are played from a script, one answer a look at
+// once and is unread. A look that fails leaves an empty environment unread, with its error, also
+// where it follows a read that showed none; an environment shown is read whatever the look after
+// it says. The moments of each process are played from a script, one answer a look at
 // its program, by real processes: one marked, one with an empty environment of its own, and ones
 // held stopped before the exec into a marked program that the script lets them make. Past its
 // script a process reads as ending, so that a look too many shows, and ends the looking.
@@ -209,10 +251,10 @@ TEST(RunMark, AProcessBetweenTwoProgramsIsLookedAtAgainUntilItsProgramIsLoadedAn
   const pid_t empty = started({"/usr/bin/env", "-i", "/bin/sleep", "60"});
   // Each held stopped, with an empty environment, before its exec into a marked program.
   std::vector<pid_t> held;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     held.push_back(started({"/usr/bin/env", "-i", "/bin/sh", "-c", execsMarked, "sh", markValue}));
   }
-  ASSERT_EQ(children.size(), 5u);
+  ASSERT_EQ(children.size(), 6u);
   ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(marked, MarkReading::Found); }));
   ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(empty, MarkReading::Missing); }));
   for (const pid_t pid : held) {
@@ -231,11 +273,11 @@ TEST(RunMark, AProcessBetweenTwoProgramsIsLookedAtAgainUntilItsProgramIsLoadedAn
   const Case* current = nullptr;
   std::size_t looks = 0;
   constexpr long long kTightLimit = 50;
-  const ProgramReader scripted = [&](pid_t pid) -> std::optional<unsigned long long> {
+  const ProgramReader scripted = [&](pid_t pid) {
     EXPECT_EQ(pid, current->pid) << current->name;
     if (looks >= current->script.size()) {
       ++looks;
-      return std::nullopt;
+      return ProgramLookup::Absent();
     }
     const ProgramLook& look = current->script[looks++];
     if (look.before == BeforeTheLook::Execs) {
@@ -253,22 +295,30 @@ TEST(RunMark, AProcessBetweenTwoProgramsIsLookedAtAgainUntilItsProgramIsLoadedAn
   RunMarkReader tight(kTightLimit, scripted);
   const Case cases[] = {
       {"marked", roomy, marked, {}, MarkReading::Found, 0},
-      {"its own empty environment, one program on both sides of the read", roomy, empty, {{5}, {5}},
-       MarkReading::Missing, 0},
-      {"ending", roomy, empty, {{std::nullopt}}, MarkReading::Missing, 0},
+      {"its own empty environment, one program on both sides of the read", roomy, empty,
+       {{Program(5)}, {Program(5)}}, MarkReading::Missing, 0},
+      {"ending", roomy, empty, {{ProgramLookup::Absent()}}, MarkReading::Missing, 0},
+      {"its program cannot be read", roomy, empty, {{ProgramLookup::Failed(EMFILE)}}, MarkReading::Unreadable,
+       EMFILE},
+      {"its program cannot be read after the read", roomy, empty, {{Program(5)}, {ProgramLookup::Failed(EIO)}},
+       MarkReading::Unreadable, EIO},
       {"between two programs, the new one's environment shown before its code's end", roomy, held[0],
-       {{0}, {0, BeforeTheLook::Execs}}, MarkReading::Found, 0},
+       {{Program(0)}, {Program(0), BeforeTheLook::Execs}}, MarkReading::Found, 0},
       {"a second between two programs, the new one loaded on two looks in a row", roomy, held[1],
-       {{0}, {0}, {9, BeforeTheLook::Execs}, {9}}, MarkReading::Found, 0},
-      {"a third, whose new program has an empty environment", roomy, empty, {{0}, {7}, {7}},
+       {{Program(0)}, {Program(0)}, {Program(9), BeforeTheLook::Execs}, {Program(9)}}, MarkReading::Found, 0},
+      {"a third, whose new program's environment is shown and whose program then cannot be read", roomy, held[3],
+       {{Program(0)}, {Program(9), BeforeTheLook::Execs}, {ProgramLookup::Failed(EMFILE)}}, MarkReading::Found, 0},
+      {"a fourth, whose new program has an empty environment", roomy, empty,
+       {{Program(0)}, {Program(7)}, {Program(7)}}, MarkReading::Missing, 0},
+      {"its program changed across a read", roomy, empty, {{Program(5)}, {Program(6)}, {Program(6)}, {Program(6)}},
        MarkReading::Missing, 0},
-      {"its program changed across a read", roomy, empty, {{5}, {6}, {6}, {6}}, MarkReading::Missing, 0},
-      {"between two programs past the limit", tight, empty, {{0, BeforeTheLook::OutlastsTheLimit}},
+      {"between two programs past the limit", tight, empty, {{Program(0), BeforeTheLook::OutlastsTheLimit}},
        MarkReading::Unreadable, EAGAIN},
-      {"between two programs once the limit is spent", tight, empty, {{0}}, MarkReading::Unreadable, EAGAIN},
+      {"between two programs once the limit is spent", tight, empty, {{Program(0)}}, MarkReading::Unreadable, EAGAIN},
       {"between two programs once the limit is spent, the new one's environment shown at its one look", tight, held[2],
-       {{0, BeforeTheLook::Execs}}, MarkReading::Found, 0},
-      {"its own empty environment once the limit is spent", tight, empty, {{5}, {5}}, MarkReading::Missing, 0},
+       {{Program(0), BeforeTheLook::Execs}}, MarkReading::Found, 0},
+      {"its own empty environment once the limit is spent", tight, empty, {{Program(5)}, {Program(5)}},
+       MarkReading::Missing, 0},
   };
   for (const Case& c : cases) {
     current = &c;
