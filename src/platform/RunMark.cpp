@@ -137,29 +137,34 @@ bool ParseMark(std::string_view value, RunMark& mark) {
   return true;
 }
 
-// The PID namespace of the process `pid` below the open /proc folder `proc`.
-std::optional<unsigned long long> NamespaceOf(int proc, pid_t pid) {
-  struct stat space {};
-  const std::string path = std::to_string(pid) + "/ns/pid";
-  if (::fstatat(proc, path.c_str(), &space, 0) != 0) return std::nullopt;
-  return space.st_ino;
-}
+// The system's word that a process is gone, from a look at its files below /proc.
+bool SaysGone(int error) { return error == ENOENT || error == ESRCH; }
 
-// The user a process runs as (the owner of its /proc folder).
-uid_t OwnerOf(int proc, pid_t pid) {
-  struct stat folder {};
-  return ::fstatat(proc, std::to_string(pid).c_str(), &folder, 0) == 0 ? folder.st_uid : static_cast<uid_t>(-1);
+// The entry `path` below the open /proc folder `proc` (a process's folder or a file of it), as
+// fstatat shows it: absent once its process is gone; failed with the errno otherwise, which tells
+// nothing of the process.
+Lookup<struct stat, int> ProcessEntry(int proc, const std::string& path) {
+  struct stat entry {};
+  if (::fstatat(proc, path.c_str(), &entry, 0) == 0) return Lookup<struct stat, int>::Found(entry);
+  const int error = errno;
+  return SaysGone(error) ? Lookup<struct stat, int>::Absent() : Lookup<struct stat, int>::Failed(error);
 }
 
 // A runner of `self`'s namespace that is gone there. A mark that does not say when its runner
 // started never names one, nor does one of another namespace. The earlier build's mark names no
 // namespace: that build judged its runner in its reader's own, and so it is judged here, for a
-// process of this namespace alone (a runner's programs live in its namespace). A runner whose
-// state cannot be read is none: what it left may be of a runner that runs.
+// process of this namespace alone (a runner's programs live in its namespace); one whose
+// namespace cannot be read is judged in none, and told. A runner whose state cannot be read is
+// none: what it left may be of a runner that runs.
 bool NamesGoneRunner(int proc, pid_t pid, const RunMark& mark, const RunMark& self, Unlooked& unlooked) {
   if (!mark.runnerStart) return false;
-  const bool ofThisNamespace = IsEarlierBuildsMark(mark) ? NamespaceOf(proc, pid) == self.pidNamespace
-                                                          : mark.pidNamespace == self.pidNamespace;
+  bool ofThisNamespace = mark.pidNamespace == self.pidNamespace;
+  if (IsEarlierBuildsMark(mark)) {
+    const std::string path = std::to_string(pid) + "/ns/pid";
+    const Lookup<struct stat, int> space = ProcessEntry(proc, path);
+    if (space.IsFailed()) unlooked.Tell("/proc/" + path, space.Failure());
+    ofThisNamespace = space.IsFound() && space.Value().st_ino == self.pidNamespace;
+  }
   if (!ofThisNamespace) return false;
   int error = 0;
   switch (ProcessLiveness(mark.runner, *mark.runnerStart, error)) {
@@ -229,8 +234,13 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
       unlooked.Tell("/proc/" + std::to_string(pid) + "/environ", error);
     }
     if (reading == MarkReading::Forgotten && RunsRunnerProgram(proc, pid)) runners.push_back(pid);
-    if (reading != MarkReading::Found || !isOfJob(mark, OwnerOf(proc, pid)) ||
-        !NamesGoneRunner(proc, pid, mark, self, unlooked)) {
+    if (reading != MarkReading::Found) return;
+    // The user it runs as (the owner of its folder) may decide which job its mark names: one that
+    // cannot be read leaves it unjudged.
+    const std::string folder = std::to_string(pid);
+    const Lookup<struct stat, int> owner = ProcessEntry(proc, folder);
+    if (owner.IsFailed()) unlooked.Tell("/proc/" + folder, owner.Failure());
+    if (!owner.IsFound() || !isOfJob(mark, owner.Value().st_uid) || !NamesGoneRunner(proc, pid, mark, self, unlooked)) {
       return;
     }
     // What was read is of the descriptor's process while that one has not ended: until it is
@@ -347,7 +357,7 @@ MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
     }
     execLooksLeft_ -= std::min(execLooksLeft_, MonotonicMilliseconds() - looksBegan);
   }
-  if (error != 0) return error == ENOENT || error == ESRCH ? MarkReading::Missing : MarkReading::Unreadable;
+  if (error != 0) return SaysGone(error) ? MarkReading::Missing : MarkReading::Unreadable;
   const std::string name = std::string(kRunMarkVariable) + "=";
   for (std::size_t at = 0; at < environment.size();) {
     const std::size_t end = std::min(environment.find('\0', at), environment.size());

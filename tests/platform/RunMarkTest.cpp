@@ -492,6 +492,46 @@ TEST(RunMark, WhatCouldNotBeLookedAtIsToldAndNoRunnerItCouldNotJudgeIsTakenForGo
   for (pid_t pid : runningLeft) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid;
 }
 
+// A process whose mark names a gone runner of the job is judged by the user it runs as (whose
+// own configuration a mark may stand for) and, for a mark of the earlier build, by its PID
+// namespace. Where either cannot be read (an I/O error) it is neither found nor passed by unsaid:
+// it is told as not looked at. Only the system's word that it is gone passes it by.
+TEST(RunMark, AProcessWhoseOwnerOrNamespaceCannotBeReadIsToldNeverFoundNorPassedBy) {
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const pid_t left = Testing::ProcessWithEntry(std::string(kRunMarkVariable) + "=" + Testing::GoneRunner() +
+                                               " sequence=1 thread=0 " + job);
+  const auto reap = MakeScopeExitThatSwallowsExceptions([&] {
+    ::kill(left, SIGKILL);
+    ::waitpid(left, nullptr, 0);
+  });
+  const std::string owner = std::to_string(left), space = owner + "/ns/pid";
+  const struct Case {
+    const char* what;
+    std::vector<long> calls;
+    Testing::SystemCallAnswer answer;
+    std::wstring unlooked;
+    std::vector<pid_t> found;
+  } cases[] = {
+      {"the control", {}, [](const seccomp_data&) { return 0; }, L"", {left}},
+      {"its namespace cannot be read", {SYS_newfstatat}, Testing::FailingOnPath(space, EIO),
+       L"/proc/" + FromUtf8(space) + L": Input/output error", {}},
+      {"its owner cannot be read", {SYS_newfstatat}, Testing::FailingOnPath(owner, EIO),
+       L"/proc/" + FromUtf8(owner) + L": Input/output error", {}},
+      {"the system says it is gone", {SYS_newfstatat}, Testing::FailingOnPath(owner, ENOENT), L"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring unlooked = L"not looked";
+    std::vector<pid_t> found;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
+      for (const LeftProcess& one : FindWhatGoneRunnersLeft(Testing::RunOfJob(job), &unlooked)) found.push_back(one.pid);
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 // A start says that it ended what a gone runner left only once it is seen to end: one that cannot
 // be ended is reported as still running at the limit, and the start gives it up then.
 TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {

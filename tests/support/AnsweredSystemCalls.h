@@ -13,9 +13,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +83,18 @@ inline bool RunWithSystemCallsAnswered(const std::vector<long>& numbers, const S
 // The answer that lets the first `passing` calls run and fails every later one with `error`.
 inline SystemCallAnswer FailingAfter(int passing, int error) {
   return [passing, error, calls = 0](const seccomp_data&) mutable { return ++calls > passing ? error : 0; };
+}
+
+// The answer that fails with `error` the calls whose second argument is `path` (the path of an
+// openat, newfstatat or readlinkat, below the folder its first one names): the ones numbered in
+// `numbers` (1 the first call on that path), or each one when it names none; it lets the others
+// run. The path is read in this process's memory: the work's calls are this process's own.
+inline SystemCallAnswer FailingOnPath(std::string path, int error, std::vector<int> numbers = {}) {
+  return [path = std::move(path), error, numbers = std::move(numbers), calls = 0](const seccomp_data& call) mutable {
+    if (reinterpret_cast<const char*>(call.args[1]) != path) return 0;
+    ++calls;
+    return numbers.empty() || std::find(numbers.begin(), numbers.end(), calls) != numbers.end() ? error : 0;
+  };
 }
 
 }  // namespace Kelvarin::Testing
