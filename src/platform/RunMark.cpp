@@ -176,17 +176,23 @@ bool NamesGoneRunner(int proc, pid_t pid, const RunMark& mark, const RunMark& se
   return false;
 }
 
-// True when the process runs the runner's program: its file, also one deleted since (a runner of
-// the build before an upgrade).
-bool RunsRunnerProgram(int proc, pid_t pid) {
+// Whether the process runs the runner's program: its file, also one deleted since (a runner of
+// the build before an upgrade). Absent once the process is gone; failed with the errno of a link
+// that could not be read (another user's process, to a process that may not look into it), which
+// tells nothing of what it runs.
+Lookup<bool, int> RunsRunnerProgram(int proc, pid_t pid) {
   char target[4096];
   const std::string link = std::to_string(pid) + "/exe";
   const ssize_t length = ::readlinkat(proc, link.c_str(), target, sizeof target);
-  if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return false;
+  if (length < 0) {
+    const int error = errno;
+    return SaysGone(error) ? Lookup<bool, int>::Absent() : Lookup<bool, int>::Failed(error);
+  }
+  if (static_cast<std::size_t>(length) == sizeof target) return Lookup<bool, int>::Failed(ENAMETOOLONG);
   std::string_view path(target, static_cast<std::size_t>(length));
   constexpr std::string_view kDeleted = " (deleted)";
   if (path.ends_with(kDeleted)) path.remove_suffix(kDeleted.size());
-  return path.substr(path.rfind('/') + 1) == kRunnerProgram;
+  return Lookup<bool, int>::Found(path.substr(path.rfind('/') + 1) == kRunnerProgram);
 }
 
 // Adds `pid` and the processes it was started from, up to the first, by `parents`.
@@ -214,6 +220,8 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
                                        Unlooked& unlooked) {
   std::unordered_map<pid_t, pid_t> parents;
   std::vector<pid_t> runners{::getpid()};  // this one, and the runners that forgot an inherited mark
+  // The processes that may be runners whose program could not be read, and why.
+  std::vector<std::pair<pid_t, int>> unjudged;
   std::vector<Leftover> found;
   const int listing = ForEachProcess([&](int proc, pid_t pid) {
     ProcessStatus status;
@@ -233,7 +241,13 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     if (reading == MarkReading::Unreadable && error != EACCES && error != EPERM) {
       unlooked.Tell("/proc/" + std::to_string(pid) + "/environ", error);
     }
-    if (reading == MarkReading::Forgotten && RunsRunnerProgram(proc, pid)) runners.push_back(pid);
+    // A runner forgets the mark it inherited: a process whose mark reads empty, or cannot be read,
+    // is one when it runs the runner's program, and may be one when that cannot be read.
+    if (reading == MarkReading::Forgotten || reading == MarkReading::Unreadable) {
+      const Lookup<bool, int> runner = RunsRunnerProgram(proc, pid);
+      if (runner.IsFailed()) unjudged.emplace_back(pid, runner.Failure());
+      if (runner.IsFound() && runner.Value()) runners.push_back(pid);
+    }
     if (reading != MarkReading::Found) return;
     // The user it runs as (the owner of its folder) may decide which job its mark names: one that
     // cannot be read leaves it unjudged.
@@ -253,6 +267,16 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
   std::unordered_set<pid_t> spared;
   for (const pid_t runner : runners) AddLineOf(runner, parents, spared);
   std::erase_if(found, [&](const Leftover& left) { return spared.contains(left.pid); });
+  // So may ending what a process whose program could not be read was started from: it is spared
+  // too, and told where that spares one found (elsewhere the look missed nothing: the processes of
+  // other users, whose programs a runner that is not root cannot read, are many).
+  for (const auto& [pid, error] : unjudged) {
+    std::unordered_set<pid_t> line;
+    AddLineOf(pid, parents, line);
+    if (std::erase_if(found, [&](const Leftover& left) { return line.contains(left.pid); }) != 0) {
+      unlooked.Tell("/proc/" + std::to_string(pid) + "/exe", error);
+    }
+  }
   return found;
 }
 

@@ -108,14 +108,16 @@ using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 // The processes whose mark `isOfJob` takes and names a runner of this PID namespace that is gone
 // there (error 0, nothing done to them); never this process, the processes it was started from,
 // a runner that runs, nor the processes a runner that runs was started from (the processes of the
-// runner's program whose mark reads empty: they forgot an inherited one). A runner whose state
-// cannot be read is taken for none that is gone, and so is a process whose owner (its /proc
-// folder), or for a mark of the earlier build its namespace, cannot be read. What could not be
-// looked at (this process's own state, the listing of /proc, also one that broke off part-way, a
-// process's or a runner's state, a marked process's owner or namespace, a mark that
-// RunMarkReader::Read leaves unread, but another user's, named by its environ file) goes to
-// `unlooked`, when given, as the first "<file>: <the system's text>" ("/proc: Input/output error",
-// "/proc/1234/stat: Too many open files"); empty when everything was.
+// runner's program whose mark reads empty, or cannot be read: they forgot an inherited one), nor
+// those a process whose program cannot be read was started from (it may be such a runner). A
+// runner whose state cannot be read is taken for none that is gone, and a process whose owner (its
+// /proc folder), or for a mark of the earlier build its namespace, cannot be read is not found.
+// What could not be looked at (this process's own state, the listing of /proc, also one that broke
+// off part-way, a process's or a runner's state, a marked process's owner or namespace, a mark
+// that RunMarkReader::Read leaves unread, but another user's, named by its environ file, the
+// program of a process whose line spares one found) goes to `unlooked`, when given, as the first
+// "<file>: <the system's text>" ("/proc: Input/output error", "/proc/1234/stat: Too many open
+// files"); empty when everything was.
 std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked = nullptr);
 
 // Kills what FindWhatGoneRunnersLeft finds, round by round, as such a process may have started

@@ -615,6 +615,71 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
   for (const pid_t pid : {starting[0], holding[0], heldRunner[0], live[0]}) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid;
 }
 
+// A process may be a runner that runs where its mark reads empty or cannot be read: it is one when
+// it runs the runner's program, and may be one when that program cannot be read (another user's
+// process, to a runner that is not root): what it was started from may wait for it and is not
+// found, and the look says what it could not read. Only the system's word that the process is gone
+// makes it no runner. Here a gone runner's leftover holds a runner that runs; beside it a
+// leftover that holds none is found in every case.
+TEST(RunMark, WhatAProcessThatMayBeARunnerWasStartedFromIsNotFoundAndToldWhereItsProgramCannotBeRead) {
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const std::string f = folder.Path().string();
+  // The probe as the runner's program, which a runner that forgot its mark runs.
+  const std::string probe = (folder / kRunnerProgram).string();
+  std::filesystem::copy_file(KV_PROCESS_PROBE, probe);
+  const std::string holder = "setsid sh -c 'echo $$ >> \"" + f + "/holder\"; \"" + probe + "\" runner & echo $! >> \"" +
+                             f + "/runner\"; wait' & ";
+  const pid_t gone = StartRunner("sequence=1 thread=0 " + job, Leaves(folder / "left", 1) + holder + "wait",
+                                 folder / "supervisor");
+  Testing::EndedWithTheTest started;
+  std::vector<pid_t> left = Pids(folder / "left", 1), holding = Pids(folder / "holder", 1),
+                     runner = Pids(folder / "runner", 1);
+  for (const auto* pids : {&left, &holding, &runner}) started.Add(*pids);
+  ASSERT_EQ(left.size() + holding.size() + runner.size(), 3u);
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(runner[0], MarkReading::Forgotten); }));
+  ASSERT_TRUE(KillWithItsSupervisor(gone, folder / "supervisor"));
+
+  const std::string proc = "/proc/" + std::to_string(runner[0]);
+  const std::string program = std::to_string(runner[0]) + "/exe", environment = proc + "/environ";
+  const auto both = [](Testing::SystemCallAnswer first, Testing::SystemCallAnswer second) -> Testing::SystemCallAnswer {
+    return [first, second](const seccomp_data& call) {
+      const int error = first(call);
+      return error != 0 ? error : second(call);
+    };
+  };
+  std::vector<pid_t> leftAndHolder{left[0], holding[0]};
+  std::sort(leftAndHolder.begin(), leftAndHolder.end());
+  const struct Case {
+    const char* what;
+    std::vector<long> calls;
+    Testing::SystemCallAnswer answer;
+    std::wstring unlooked;
+    std::vector<pid_t> found;
+  } cases[] = {
+      {"the control", {}, [](const seccomp_data&) { return 0; }, L"", left},
+      {"its program cannot be read", {SYS_readlinkat}, Testing::FailingOnPath(program, EACCES),
+       FromUtf8(proc) + L"/exe: Permission denied", left},
+      {"its mark cannot be read", {SYS_openat}, Testing::FailingOnPath(environment, EMFILE),
+       FromUtf8(environment) + L": Too many open files", left},
+      {"neither its mark nor its program can be read, as another user's process", {SYS_openat, SYS_readlinkat},
+       both(Testing::FailingOnPath(environment, EACCES), Testing::FailingOnPath(program, EACCES)),
+       FromUtf8(proc) + L"/exe: Permission denied", left},
+      {"the system says it is gone", {SYS_readlinkat}, Testing::FailingOnPath(program, ENOENT), L"", leftAndHolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring unlooked = L"not looked";
+    std::vector<pid_t> found;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
+      for (const LeftProcess& one : FindWhatGoneRunnersLeft(Testing::RunOfJob(job), &unlooked)) found.push_back(one.pid);
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 // Runs `inside` as the first process of a PID namespace of its own, in a process that ends with
 // this one; with `ownProc`, /proc is mounted anew for it. Its exit code tells the outcome.
 pid_t StartInPidNamespace(bool ownProc, const std::function<int()>& inside) {
