@@ -89,18 +89,24 @@ void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion) {
   }
 }
 
-std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error) {
+std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error, std::string* unread) {
   const std::string folder = "/proc/" + std::to_string(pid);
+  const auto failed = [&](int why, const std::string& file) {
+    error = why;
+    if (unread != nullptr) *unread = file;
+  };
   std::string content = ReadFileUpTo(folder + "/" + name, limit, error);
+  if (error != 0) failed(error, folder + "/" + name);
   // The first thread's memory is gone: its file reads empty, or fails as if it had no process.
   if (!content.empty() || (error != 0 && error != ESRCH)) return content;
   // Only its state tells whether that thread has ended: one that cannot be read leaves the file
   // unread, unless the process is gone.
   ProcessStatus status;
   const int state = ReadProcessStatusOf(pid, status);
-  if (state != 0 && state != ESRCH) error = state;
+  if (state != 0 && state != ESRCH) failed(state, folder + "/stat");
   if (state != 0 || !IsEndingOrEnded(status)) return content;
   int unlooked = 0;  // why a thread could not be looked at
+  std::string unlookedFile;
   std::error_code listing;
   std::filesystem::directory_iterator task(folder + "/task", listing);
   for (; !listing && task != std::filesystem::directory_iterator(); task.increment(listing)) {
@@ -112,11 +118,17 @@ std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int&
       return taskContent;
     }
     // A thread that has ended holds nothing; one that could not be read may hold it all.
-    if (unlooked == 0 && taskError != ENOENT && taskError != ESRCH) unlooked = taskError;
+    if (unlooked == 0 && taskError != ENOENT && taskError != ESRCH) {
+      unlooked = taskError;
+      unlookedFile = task->path() / name;
+    }
   }
-  if (listing && listing.value() != ENOENT) unlooked = listing.value();
+  if (listing && listing.value() != ENOENT) {
+    unlooked = listing.value();
+    unlookedFile = folder + "/task";
+  }
   // Threads that could not all be looked at tell nothing of what the process holds.
-  if (unlooked != 0) error = unlooked;
+  if (unlooked != 0) failed(unlooked, unlookedFile);
   return content;
 }
 

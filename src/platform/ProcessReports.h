@@ -32,10 +32,11 @@ void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion);
 
 // The file /proc/<pid>/<name>, at most its first `limit` bytes; empty when it cannot be read
 // (`error` then says why, an errno: ENOENT or ESRCH only once the process, or all it held, is
-// gone; 0 otherwise). A process whose first thread has ended while others run shows its memory
-// (environment, arguments) only through those others: their file is read when the first thread's
-// is empty, and where the process's state or one of those others cannot be read, the file cannot.
-std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error);
+// gone; 0 otherwise, and `unread`, when given, names the file whose read failed). A process whose
+// first thread has ended while others run shows its memory (environment, arguments) only through
+// those others: their file is read when the first thread's is empty, and where the process's
+// state, the listing of its threads or one of those others cannot be read, the file cannot.
+std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error, std::string* unread = nullptr);
 
 // The command line of a process, its arguments joined by blanks and cut to 300 characters
 // ("..." then ends it), its control characters written out (EscapeControlCharacters); its name in

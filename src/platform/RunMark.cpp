@@ -235,12 +235,11 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     if (openError == ESRCH) return;
     RunMark mark;
     int error = 0;
-    const MarkReading reading = reader.Read(pid, mark, error);
+    std::string unread;
+    const MarkReading reading = reader.Read(pid, mark, error, &unread);
     // Another user's process keeps its environment to itself, and is none of this runner's job's;
     // any other process whose mark could not be read may be.
-    if (reading == MarkReading::Unreadable && error != EACCES && error != EPERM) {
-      unlooked.Tell("/proc/" + std::to_string(pid) + "/environ", error);
-    }
+    if (reading == MarkReading::Unreadable && error != EACCES && error != EPERM) unlooked.Tell(unread, error);
     // A runner forgets the mark it inherited: a process whose mark reads empty, or cannot be read,
     // is one when it runs the runner's program, and may be one when that cannot be read.
     if (reading == MarkReading::Forgotten || reading == MarkReading::Unreadable) {
@@ -351,8 +350,13 @@ RunMarkReader::RunMarkReader(long long execLooksMilliseconds, ProgramReader prog
     : execLooksLeft_(execLooksMilliseconds),
       programOf_(programOf ? std::move(programOf) : ProgramReader(ProgramOf)) {}
 
-MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
-  std::string environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
+MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error, std::string* unread) {
+  std::string failed;  // the file whose read failed
+  const auto fails = [&](int why, const char* file) {
+    error = why;
+    failed = "/proc/" + std::to_string(pid) + "/" + file;
+  };
+  std::string environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error, &failed);
   // A process that starts a new program shows no environment from the moment its old memory goes
   // until the new program has been given one. An empty one is the program's own only when one
   // program, loaded, ran from before the read until after it. One still between two programs once
@@ -363,25 +367,29 @@ MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
   if (error == 0 && environment.empty()) {
     const long long looksBegan = MonotonicMilliseconds();
     while (error == 0 && environment.empty()) {
+      // A look at its program is one at its state.
       const ProgramLookup before = programOf_(pid);
-      if (before.IsFailed()) error = before.Failure();
+      if (before.IsFailed()) fails(before.Failure(), "stat");
       if (!before.IsFound()) break;
-      environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
+      environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error, &failed);
       if (before.Value() != 0) {
         const ProgramLookup after = programOf_(pid);
         if (after.IsFound() && after.Value() == before.Value()) break;
-        if (after.IsFailed() && error == 0 && environment.empty()) error = after.Failure();
+        if (after.IsFailed() && error == 0 && environment.empty()) fails(after.Failure(), "stat");
       }
       if (!environment.empty() || error != 0) break;
       if (MonotonicMilliseconds() - looksBegan >= execLooksLeft_) {
-        error = EAGAIN;
+        fails(EAGAIN, "environ");
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     execLooksLeft_ -= std::min(execLooksLeft_, MonotonicMilliseconds() - looksBegan);
   }
-  if (error != 0) return SaysGone(error) ? MarkReading::Missing : MarkReading::Unreadable;
+  if (error != 0) {
+    if (unread != nullptr) *unread = failed;
+    return SaysGone(error) ? MarkReading::Missing : MarkReading::Unreadable;
+  }
   const std::string name = std::string(kRunMarkVariable) + "=";
   for (std::size_t at = 0; at < environment.size();) {
     const std::size_t end = std::min(environment.find('\0', at), environment.size());

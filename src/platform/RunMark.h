@@ -83,8 +83,10 @@ class RunMarkReader {
   // environment cannot be read (a process of another user, EAGAIN for one still between two
   // programs when the limit is spent: it may carry a mark), nor, while it shows none, its program
   // (the errno of that look: it may be between two programs); Missing when it has none (also a
-  // process that has ended: only the system's "no such process" says so).
-  MarkReading Read(pid_t pid, RunMark& mark, int& error);
+  // process that has ended: only the system's "no such process" says so). `unread`, when given,
+  // then names the file that could not be read: its environ, or its stat for a look at its program
+  // or at whether its first thread has ended (ReadProcessFile).
+  MarkReading Read(pid_t pid, RunMark& mark, int& error, std::string* unread = nullptr);
 
  private:
   long long execLooksLeft_;  // milliseconds
@@ -114,10 +116,10 @@ using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 // /proc folder), or for a mark of the earlier build its namespace, cannot be read is not found.
 // What could not be looked at (this process's own state, the listing of /proc, also one that broke
 // off part-way, a process's or a runner's state, a marked process's owner or namespace, a mark
-// that RunMarkReader::Read leaves unread, but another user's, named by its environ file, the
-// program of a process whose line spares one found) goes to `unlooked`, when given, as the first
-// "<file>: <the system's text>" ("/proc: Input/output error", "/proc/1234/stat: Too many open
-// files"); empty when everything was.
+// that RunMarkReader::Read leaves unread, but another user's, named by the file that could not be
+// read, the program of a process whose line spares one found) goes to `unlooked`, when given, as
+// the first "<file>: <the system's text>" ("/proc: Input/output error", "/proc/1234/stat: Too many
+// open files"); empty when everything was.
 std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked = nullptr);
 
 // Kills what FindWhatGoneRunnersLeft finds, round by round, as such a process may have started

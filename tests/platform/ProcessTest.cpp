@@ -763,25 +763,28 @@ TEST(ProcessReports, AFileOfAProgramWhoseFirstThreadHasEndedIsReadThroughAnother
     Testing::SystemCallAnswer answer;
     bool shown;
     int error;
+    std::string unread;  // a pattern of the file named as the one that could not be read
   } cases[] = {
-      {"the control", {}, [](const seccomp_data&) { return 0; }, true, 0},
+      {"the control", {}, [](const seccomp_data&) { return 0; }, true, 0, ".*"},
       {"its state cannot be read", {SYS_openat}, failingOpen([&](std::string_view path) { return path == state; }),
-       false, EMFILE},
-      {"its threads cannot be listed", {SYS_getdents64}, Testing::FailingAfter(0, EIO), false, EIO},
+       false, EMFILE, proc + "/stat"},
+      {"its threads cannot be listed", {SYS_getdents64}, Testing::FailingAfter(0, EIO), false, EIO, proc + "/task"},
       {"another thread's file cannot be read", {SYS_openat},
        failingOpen([&](std::string_view path) { return path.starts_with(threads) && path.ends_with("/environ"); }),
-       false, EMFILE},
+       false, EMFILE, threads + "[0-9]+/environ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string environment = "not read";
     int error = -1;
+    std::string unread;
     ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
-      environment = ReadProcessFile(child->Id(), "environ", 1 << 20, error);
+      environment = ReadProcessFile(child->Id(), "environ", 1 << 20, error, &unread);
     })) << "a thread's system calls cannot be handed to the test (seccomp)";
     EXPECT_EQ(environment.find("KV_SHOWN=1") != std::string::npos, c.shown);
     EXPECT_EQ(environment.empty(), !c.shown);
     EXPECT_EQ(error, c.error);
+    EXPECT_THAT(unread, ::testing::MatchesRegex(c.unread));
   }
   child->Terminate(1);
 }

@@ -532,6 +532,41 @@ TEST(RunMark, AProcessWhoseOwnerOrNamespaceCannotBeReadIsToldNeverFoundNorPassed
   }
 }
 
+// A mark that could not be read is told by the file whose read failed: a process that shows no
+// environment is looked at in its state too (whether its first thread has ended, and its program
+// while it may be between two programs), and where that look fails the state is named, never the
+// environment it read.
+TEST(RunMark, AMarkThatCannotBeReadIsToldByTheFileThatCouldNotBeRead) {
+  const auto empty = StartedChild({"/usr/bin/env", "-i", "/bin/sleep", "60"});
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(Testing::WaitFor([&] { return ReadsAs(empty->Id(), MarkReading::Missing); }));
+  const std::string proc = "/proc/" + std::to_string(empty->Id());
+  // Its state is read by the look at every process first, then by the read of its environment,
+  // then by the look at its program.
+  const std::string state = std::to_string(empty->Id()) + "/stat";
+  const struct Case {
+    const char* what;
+    Testing::SystemCallAnswer answer;
+    std::wstring unlooked;
+  } cases[] = {
+      {"its environment cannot be read", Testing::FailingOnPath(proc + "/environ", EMFILE),
+       FromUtf8(proc) + L"/environ: Too many open files"},
+      {"its state cannot be read to tell whether its first thread has ended", Testing::FailingOnPath(state, EMFILE, {2}),
+       FromUtf8(proc) + L"/stat: Too many open files"},
+      {"its program cannot be looked at", Testing::FailingOnPath(state, EMFILE, {3}),
+       FromUtf8(proc) + L"/stat: Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring unlooked;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered({SYS_openat}, c.answer, [&] {
+      EXPECT_TRUE(FindWhatGoneRunnersLeft(Testing::RunOfJob("job=NONE"), &unlooked).empty());
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
+  }
+  empty->Terminate(1);
+}
+
 // A start says that it ended what a gone runner left only once it is seen to end: one that cannot
 // be ended is reported as still running at the limit, and the start gives it up then.
 TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {
