@@ -28,6 +28,17 @@ Reporter& TheReporter() {
   return *reporter;
 }
 
+// To the reporter set, else to standard error.
+void ReportText(const std::wstring& message) {
+  auto& the = TheReporter();
+  std::lock_guard lock(the.mutex);
+  if (the.report) {
+    the.report(message);
+  } else {
+    std::cerr << ToUtf8(message) << std::endl;
+  }
+}
+
 std::string ReadFileUpTo(const std::string& path, std::size_t limit, int& error) {
   error = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -79,14 +90,29 @@ void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion) {
              L"%s. It is left running: %s";
       break;
   }
-  const std::wstring message = Format(what, pid, EndingFailureText(error), CommandLineOf(pid));
-  auto& the = TheReporter();
-  std::lock_guard lock(the.mutex);
-  if (the.report) {
-    the.report(message);
-  } else {
-    std::cerr << ToUtf8(message) << std::endl;
+  ReportText(Format(what, pid, EndingFailureText(error), CommandLineOf(pid)));
+}
+
+void ReportUnlookedProcesses(int error, EndingOccasion occasion) {
+  const wchar_t* what = L"";
+  switch (occasion) {
+    case EndingOccasion::RunEnd:
+      what = L"Not every process could be looked at when a program's run ended: %s. One that could not be may be left "
+             L"running";
+      break;
+    case EndingOccasion::ProgramEnd:
+      what = L"Not every process could be looked at as this program ends: %s. One that could not be may be left running";
+      break;
+    case EndingOccasion::SupervisorKilled:
+      what = L"Not every process that came back to this program when the process that supervised it was killed could be "
+             L"looked at: %s. One that could not be may be left running";
+      break;
+    case EndingOccasion::ReturnedProcessEnded:
+      what = L"Not every process that came back to this program when the process that started it ended could be looked "
+             L"at: %s. One that could not be may be left running";
+      break;
   }
+  ReportText(Format(what, EndingFailureText(error)));
 }
 
 std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error, std::string* unread) {

@@ -30,6 +30,10 @@ enum class EndingOccasion {
 // it): it is left running, and reaped when it ends.
 void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion);
 
+// Reports that an ending could not look at every process it was to judge (`error` says why, an
+// errno): one it could not see may be left running.
+void ReportUnlookedProcesses(int error, EndingOccasion occasion);
+
 // The file /proc/<pid>/<name>, at most its first `limit` bytes; empty when it cannot be read
 // (`error` then says why, an errno: ENOENT or ESRCH only once the process, or all it held, is
 // gone; 0 otherwise, and `unread`, when given, names the file whose read failed). A process whose

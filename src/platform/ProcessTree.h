@@ -126,6 +126,13 @@ inline int WaitForProcess(int processDescriptor, siginfo_t& info, int options = 
   return result;
 }
 
+// False once the kernel's wait says that the process behind the descriptor is no child of this
+// process, or has been reaped: what it knows of this process's children needs no /proc.
+inline bool MayBeChild(int processDescriptor) {
+  siginfo_t info{};
+  return WaitForProcess(processDescriptor, info, WNOHANG | WNOWAIT) == 0 || errno != ECHILD;
+}
+
 // Calls `visit(proc, pid)` for every process, `proc` being the open /proc folder; for none when
 // /proc is not of this process's namespace. 0 when every process was visited (or none, so); else
 // the errno of the open or of the listing that failed, also part-way, after the processes before it.
@@ -151,13 +158,51 @@ int ForEachProcess(Visit visit) {
   return error;
 }
 
-// Calls `visit(proc, pid)` for every child of `parent`; what ForEachProcess answers.
+// A child of this process as ForEachChild shows it.
+struct ChildLook {
+  pid_t pid;
+  int process;    // a descriptor of it, the visitor's to close; -1 when none could be had,
+  int openError;  // then why (an errno), else 0
+  // 0 once `status` is read: after the descriptor was opened, so of the descriptor's process (a
+  // child's id goes to no other process before it is reaped), or, where none could be had, as
+  // read before. Else the errno of the read: the child cannot be judged.
+  int statusError;
+  ProcessStatus status;
+};
+
+// Calls `visit(child)` for every child of this process (a ChildLook). Only its status names a
+// process's parent: one whose status cannot be read is asked of the kernel's wait through a
+// descriptor of it, and visited with the read's failure unless the kernel knows it for no child.
+// 0 once every process was looked at; else the errno of the first look that failed: /proc's open
+// or listing (also part-way, after the processes before it), or a process that could not be told
+// from a child (neither its status nor a descriptor of it could be had).
 template <typename Visit>
-int ForEachChildOf(pid_t parent, Visit visit) {
-  return ForEachProcess([&](int proc, pid_t pid) {
-    ProcessStatus status;
-    if (ReadProcessStatus(proc, pid, status) && status.parent == parent) visit(proc, pid);
+int ForEachChild(Visit visit) {
+  const pid_t self = ::getpid();
+  int unseen = 0;
+  const int listing = ForEachProcess([&](int proc, pid_t pid) {
+    ChildLook child{pid, -1, 0, 0, {}};
+    const int read = ReadProcessStatusOf(proc, pid, child.status);
+    if (read == ESRCH || (read == 0 && child.status.parent != self)) return;
+    child.process = OpenProcessDescriptor(pid);
+    child.openError = child.process < 0 ? errno : 0;
+    if (child.openError == ESRCH) return;  // gone, or reaped meanwhile
+    if (child.process < 0) {
+      if (read == 0) visit(child);
+      if (read != 0 && unseen == 0) unseen = read;
+      return;
+    }
+    child.statusError = ReadProcessStatusOf(proc, pid, child.status);
+    // Not when it was reaped meanwhile (its id may be another process's now).
+    const bool isChild = child.statusError == 0 ? child.status.parent == self
+                                                : child.statusError != ESRCH && MayBeChild(child.process);
+    if (!isChild) {
+      ::close(child.process);
+      return;
+    }
+    visit(child);
   });
+  return listing != 0 ? listing : unseen;
 }
 
 // How long an ending (of a run's processes, of what this process left at its end, of what a
@@ -277,32 +322,47 @@ void EndRoundByRound(Look look, Ended ended, Unended unended, long long deadline
 // Kills and reaps every child of this process that `picked(pid, status)` says and, round by
 // round, those that come here as they die (this process being their subreaper), as
 // EndRoundByRound ends them. `reaped(pid, info)` hears of each one reaped, `unended(pid, error)`
-// of each one that could not be ended: those are left, not reaped.
+// of each one that could not be ended: those are left, not reaped. A child whose status cannot be
+// read cannot be picked: unless the last round's look read it, `unended` hears of it with the
+// errno of that read. 0 once that look saw every child; else why it could not (ForEachChild): a
+// child it could not see may be left.
 template <typename Picked, typename Reaped, typename Unended>
-void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long long deadline) {
-  const pid_t self = ::getpid();
+int EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long long deadline) {
+  // The children whose status the last look could not read, and why; 0 once heard of otherwise.
+  struct Unread {
+    pid_t pid;
+    int error;
+  };
+  MappedArray<Unread> unread;
+  int unseen = 0;
   EndRoundByRound(
       [&](const auto& waitedFor, const auto& end) {
-        ForEachChildOf(self, [&](int proc, pid_t pid) {
-          const int process = OpenProcessDescriptor(pid);
-          const int openError = errno;
-          if (process < 0 && openError == ESRCH) return;  // reaped meanwhile
-          // What /proc says now is of the descriptor's process, unless that one was reaped
-          // meanwhile: then the signal fails.
-          ProcessStatus status;
-          if (!ReadProcessStatus(proc, pid, status) || status.parent != self || waitedFor(pid, status.startTime) ||
-              !picked(pid, status)) {
-            if (process >= 0) ::close(process);
+        unread.Clear();
+        unseen = ForEachChild([&](const ChildLook& child) {
+          const bool judged = child.statusError == 0;
+          if (!judged || waitedFor(child.pid, child.status.startTime) || !picked(child.pid, child.status)) {
+            if (child.process >= 0) ::close(child.process);
+            if (!judged && !unread.Add({child.pid, child.statusError})) unended(child.pid, child.statusError);
             return;
           }
-          end(pid, status.startTime, process, openError);
+          end(child.pid, child.status.startTime, child.process, child.openError);
         });
       },
       [&](pid_t pid, unsigned long long, int process) {
         siginfo_t info{};
         if (WaitForProcess(process, info, WNOHANG) == 0 && info.si_pid != 0) reaped(pid, info);
       },
-      [&](pid_t pid, unsigned long long, int error) { unended(pid, error); }, deadline);
+      [&](pid_t pid, unsigned long long, int error) {
+        for (Unread& one : unread) {
+          if (one.pid == pid) one.error = 0;
+        }
+        unended(pid, error);
+      },
+      deadline);
+  for (Unread& one : unread) {
+    if (one.error != 0) unended(one.pid, one.error);
+  }
+  return unseen;
 }
 
 }  // namespace Kelvarin::Platform

@@ -12,11 +12,12 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "platform/FileDescriptor.h"
 #include "platform/LeftRunning.h"
+#include "platform/Lookup.h"
 #include "platform/OwnChildren.h"
 #include "platform/ProcessTree.h"
 #include "platform/RunMark.h"
@@ -29,18 +30,23 @@ namespace {
 bool IsReturned(pid_t pid, const ProcessStatus& status) { return status.group != ::getpgrp() && !IsOwnChild(pid); }
 
 // A process of this process's runs, or one that has ended or is ending with no mark left to read
-// (it went with its memory): what it started comes here once it is reaped.
-bool IsToEnd(pid_t pid, const ProcessStatus& status, RunMarkReader& reader) {
+// (it went with its memory): what it started comes here once it is reaped. Failed with the errno
+// where its mark, or whether it is ending now, cannot be read: it cannot be judged.
+Lookup<bool, int> IsToEnd(pid_t pid, const ProcessStatus& status, RunMarkReader& reader) {
   RunMark mark;
   int error = 0;
   switch (reader.Read(pid, mark, error)) {
-    case MarkReading::Found: return IsThisProcess(mark);
-    case MarkReading::Unreadable: return false;
+    case MarkReading::Found: return Lookup<bool, int>::Found(IsThisProcess(mark));
+    case MarkReading::Unreadable: return Lookup<bool, int>::Failed(error);
     case MarkReading::Missing:
     case MarkReading::Forgotten: break;
   }
+  if (IsEndingOrEnded(status)) return Lookup<bool, int>::Found(true);
+  // Its mark may have gone with its memory since its status was read.
   ProcessStatus now;
-  return IsEndingOrEnded(status) || (ReadProcessStatus(pid, now) && IsEndingOrEnded(now));
+  const int read = ReadProcessStatusOf(pid, now);
+  if (read != 0 && read != ESRCH) return Lookup<bool, int>::Failed(read);
+  return Lookup<bool, int>::Found(read == ESRCH || IsEndingOrEnded(now));
 }
 
 void LookOnAThreadOfItsOwn(EndingOccasion occasion);
@@ -53,31 +59,46 @@ bool ReapWhenEnded(FileDescriptor process, pid_t pid) {
 // Ends every child that came back to this process and carries the mark of its runs, round by
 // round as their own children come here in turn when they die, by `deadline`. The others stay,
 // reaped when they end; one that could not be looked at or ended is reported, once, and is not
-// looked at again.
+// looked at again, unless it could not be watched either (its status or a descriptor of it could
+// not be had): such a one is reported at every look. A look that could not see every child says so.
 void LookAtReturnedProcesses(long long deadline, EndingOccasion occasion) {
   RunMarkReader reader;
-  std::vector<std::pair<pid_t, int>> unended;
-  EndChildrenRoundByRound(
+  // Why a process was not ended: its ending failed, or the last look could not judge it.
+  std::unordered_map<pid_t, int> notEnded;
+  const int unseen = EndChildrenRoundByRound(
       [&](pid_t pid, const ProcessStatus& status) {
-        return IsReturned(pid, status) && !IsWatchedChild(pid) && IsToEnd(pid, status, reader);
+        if (!IsReturned(pid, status) || IsWatchedChild(pid)) return false;
+        const Lookup<bool, int> toEnd = IsToEnd(pid, status, reader);
+        if (toEnd.IsFailed()) {
+          notEnded[pid] = toEnd.Failure();
+        } else {
+          notEnded.erase(pid);
+        }
+        return toEnd.IsFound() && toEnd.Value();
       },
-      [](pid_t, const siginfo_t&) {}, [&](pid_t pid, int error) { unended.emplace_back(pid, error); }, deadline);
-  ForEachChildOf(::getpid(), [&](int proc, pid_t pid) {
-    FileDescriptor process(OpenProcessDescriptor(pid));
-    ProcessStatus status;
-    // What /proc says is of the descriptor's process while it has not been reaped.
-    if (!process.IsOpen() || !ReadProcessStatus(proc, pid, status) || status.parent != ::getpid() ||
-        !IsReturned(pid, status)) {
+      [](pid_t, const siginfo_t&) {}, [&](pid_t pid, int error) { notEnded[pid] = error; }, deadline);
+  const int unseenAfter = ForEachChild([&](const ChildLook& child) {
+    FileDescriptor process(child.process);
+    if (IsOwnChild(child.pid) || IsWatchedChild(child.pid) ||
+        (child.statusError == 0 && !IsReturned(child.pid, child.status))) {
       return;
     }
-    if (!ReapWhenEnded(std::move(process), pid)) return;
-    const auto failed = std::find_if(unended.begin(), unended.end(), [&](const auto& entry) { return entry.first == pid; });
-    int error = failed != unended.end() ? failed->second : 0;
+    const auto failed = notEnded.find(child.pid);
+    int error = failed != notEnded.end() ? failed->second : 0;
+    // Whether one whose status cannot be read came back or was forked by code loaded here cannot
+    // be told, and one without a descriptor cannot be watched: each is left, and said to be.
+    if (child.statusError != 0 || !process.IsOpen()) {
+      ReportUnendedProcess(child.pid, error != 0 ? error : child.statusError != 0 ? child.statusError : child.openError,
+                           occasion);
+      return;
+    }
+    if (!ReapWhenEnded(std::move(process), child.pid)) return;
     RunMark mark;
     int readError = 0;
-    if (error == 0 && reader.Read(pid, mark, readError) == MarkReading::Unreadable) error = readError;
-    if (error != 0) ReportUnendedProcess(pid, error, occasion);
+    if (error == 0 && reader.Read(child.pid, mark, readError) == MarkReading::Unreadable) error = readError;
+    if (error != 0) ReportUnendedProcess(child.pid, error, occasion);
   });
+  if (unseen != 0 || unseenAfter != 0) ReportUnlookedProcesses(unseen != 0 ? unseen : unseenAfter, occasion);
 }
 
 // The looks that run on threads of their own.
@@ -146,12 +167,11 @@ std::optional<EndingOccasion> Reap(pid_t supervisor, EndingOccasion occasion) {
 }  // namespace
 
 void ReapInheritedChildrenWhenTheyEnd() {
-  ForEachChildOf(::getpid(), [](int proc, pid_t pid) {
-    FileDescriptor process(OpenProcessDescriptor(pid));
-    ProcessStatus status;
-    if (process.IsOpen() && ReadProcessStatus(proc, pid, status) && status.parent == ::getpid()) {
-      ReapWhenEnded(std::move(process), pid);
-    }
+  // Only a descriptor is needed to reap a child, also one whose status cannot be read. One that
+  // this look cannot watch (no descriptor, or not seen: the look's failure is passed by) is ended
+  // or left by none of it: the next look at what came back watches it, and it waits until then.
+  ForEachChild([](const ChildLook& child) {
+    if (child.process >= 0) ReapWhenEnded(FileDescriptor(child.process), child.pid);
   });
 }
 

@@ -5,8 +5,9 @@
 // process's own process group (each run has a group or session of its own), while a child that
 // code loaded into this process forks is: such a child is left to its forker, who waits for it.
 // Of the others, those of this process's runs (by their mark) are ended, one that cannot be ended
-// is reported, and the rest are left alone and reaped when they end. So are the children this
-// process had when it started (inherited across exec).
+// or judged (its status or its mark cannot be read) is reported and left, and the rest are left
+// alone and reaped when they end; a look that could not see every process says so. So are the
+// children this process had when it started (inherited across exec).
 //
 // Each look at what came back runs to the deadline of the ending it belongs to. Looks do not wait
 // for one another: a process descriptor keeps a second look's signal and reaping to the process it

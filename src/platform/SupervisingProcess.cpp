@@ -53,19 +53,19 @@ void TakeSupervisorName() {
 
 // Kills the child's group and, round by round, every process left with this one as its parent
 // (the child's descendants come here as their parents die), until none is left or the ending's
-// deadline has passed; false when one could not be ended.
+// deadline has passed; false when one could not be ended, or not every one could be looked at.
 bool EndEverything(pid_t child, bool& childEnded, int reportPipe, long long deadline) {
   // The group id cannot have been reused while its leader is not reaped.
   if (!childEnded) ::kill(-child, SIGKILL);
   bool allEnded = true;
-  EndChildrenRoundByRound([](pid_t, const ProcessStatus&) { return true; },
-                          [&](pid_t pid, const siginfo_t& info) {
-                            if (pid != child) return;
-                            SendReport(reportPipe, EndReport(info));
-                            childEnded = true;
-                          },
-                          [&](pid_t, int) { allEnded = false; }, deadline);
-  return allEnded;
+  const int unseen = EndChildrenRoundByRound([](pid_t, const ProcessStatus&) { return true; },
+                                             [&](pid_t pid, const siginfo_t& info) {
+                                               if (pid != child) return;
+                                               SendReport(reportPipe, EndReport(info));
+                                               childEnded = true;
+                                             },
+                                             [&](pid_t, int) { allEnded = false; }, deadline);
+  return allEnded && unseen == 0;
 }
 
 // Reaps what has ended; true once the child and everything it left behind are gone. The child's

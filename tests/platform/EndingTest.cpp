@@ -15,15 +15,19 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/LeftRunning.h"
 #include "platform/Process.h"
 #include "platform/ProcessReports.h"
 #include "platform/ProcessTree.h"
 #include "platform/ReturnedProcesses.h"
+#include "platform/RunMark.h"
 #include "platform/Text.h"
+#include "tests/support/AnsweredSystemCalls.h"
 #include "tests/support/EndingLimit.h"
 #include "tests/support/FileText.h"
 #include "tests/support/FrozenCgroup.h"
@@ -238,6 +242,108 @@ TEST(Ending, AKilledSupervisingProcessIsReapedAtOnceWhateverALookIsDoing) {
   EXPECT_EQ(reports.Of(stuck), 0u) << "the look waits for it until its limit: " << reports.Text();
   frozen.Thaw();
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(stuck); }, std::chrono::minutes(2)));
+}
+
+// A child of this process in a session of its own, as one that came back to it is, running sleep
+// with `entry` ("NAME=value") alone in its environment; it ends with this process.
+pid_t ComeBackStandIn(const std::string& entry) {
+  const pid_t pid = Testing::ForkEndingWithThisProcess();
+  if (pid == 0) {
+    ::setsid();
+    char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("300"), nullptr};
+    char* const environment[] = {const_cast<char*>(entry.c_str()), nullptr};
+    ::execve("/bin/sleep", arguments, environment);
+    ::_exit(127);
+  }
+  Testing::WaitFor([&] { return Testing::FileText("/proc/" + std::to_string(pid) + "/cmdline") == std::string("sleep\0" "300\0", 10); });
+  return pid;
+}
+
+// A look at what came back (here on a supervising process's end that left it) judges each child by
+// its status, read once a descriptor of it is open, and by its mark: one of this process's runs is
+// ended, another left and watched. Where its status, whether it is ending, or the listing of /proc
+// cannot be read, the child is neither ended on a status read before nor passed by unsaid: it is
+// reported with the reason, and a look that could not list every process says so. A status that
+// could not be read before the descriptor was open, but can after, judges it. The controls come
+// first: the watcher of what is left running starts on the thread of the first case that leaves
+// one, and keeps what that thread's calls are answered by.
+TEST(Ending, WhatCameBackAndCannotBeJudgedIsReportedNeverEndedOnAnOldStatusNorPassedBy) {
+  const std::string unlooked =
+      "Not every process could be looked at when a program's run ended: Input/output error. One that could not be may "
+      "be left running\n";
+  const struct Case {
+    const char* what;
+    bool ofItsRuns;
+    // The opens of its state that fail with too many open files, by their number (none: each one);
+    // in the order a look makes them: the ending's, before and after its descriptor is open, then
+    // whether one without a mark is ending, then the look's that watches what is left.
+    std::optional<std::vector<int>> failing;
+    bool listingFails;
+    bool ended;
+    bool reported;
+  } cases[] = {
+      {"of its runs", true, std::nullopt, false, true, false},
+      {"of none", false, std::nullopt, false, false, false},
+      {"of its runs, its status unread before its descriptor is open", true, std::vector<int>{1}, false, true, false},
+      {"of its runs, its status never read", true, std::vector<int>{}, false, false, true},
+      {"of its runs, its status unread once its descriptor is open", true, std::vector<int>{2}, false, false, true},
+      {"of none, whether it is ending unread", false, std::vector<int>{3}, false, false, true},
+      {"of none, its status unread when it is to be watched", false, std::vector<int>{5}, false, false, true},
+      {"of its runs, /proc cannot be listed", true, std::nullopt, true, false, false},
+  };
+  Testing::EndedWithTheTest watched;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t standIn = ComeBackStandIn(c.ofItsRuns ? RunMarkEntry() : "KV_CAME_BACK=1");
+    // A supervising process that ended without its exit 0 has left what it guarded here.
+    const pid_t supervisor = ::fork();
+    if (supervisor == 0) ::_exit(1);
+    ASSERT_GT(supervisor, 0);
+    std::vector<long> calls;
+    Testing::SystemCallAnswer answer = [](const seccomp_data&) { return 0; };
+    if (c.failing) {
+      calls = {SYS_openat};
+      answer = Testing::FailingOnPath(std::to_string(standIn) + "/stat", EMFILE, *c.failing);
+    }
+    if (c.listingFails) {
+      calls = {SYS_getdents64};
+      answer = Testing::FailingAfter(0, EIO);
+    }
+    const Reports reports;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(calls, answer, [&] {
+      ReapSupervisor(supervisor, EndingDeadline(), EndingOccasion::RunEnd);
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_EQ(Testing::ProcessEnded(standIn), c.ended);
+    EXPECT_EQ(reports.Text(), c.reported ? "Process " + std::to_string(standIn) +
+                                               " could not be ended when a program's run ended: Too many open files. It "
+                                               "is left running: sleep 300\n"
+                              : c.listingFails ? unlooked
+                                               : "");
+    // One left unwatched is this test's to reap; a watched one is reaped by the watcher.
+    if (IsWatchedChild(standIn)) {
+      watched.Add({standIn});
+    } else if (!c.ended) {
+      ::kill(standIn, SIGKILL);
+      ::waitpid(standIn, nullptr, 0);
+    }
+  }
+}
+
+// The children a program had when it started are reaped once they end: each is watched, also one
+// whose status cannot be read (reaping it needs only a descriptor of it), never taken for no
+// child. The control comes first, so that the watcher starts on a thread whose calls all run.
+TEST(Ending, EveryChildAProgramHadWhenItStartedIsWatchedAlsoOneWhoseStatusCannotBeRead) {
+  Testing::EndedWithTheTest children;
+  for (const bool unread : {false, true}) {
+    SCOPED_TRACE(unread ? "its status cannot be read" : "the control");
+    const pid_t child = ComeBackStandIn("KV_INHERITED=1");
+    children.Add({child});
+    const std::vector<long> calls = unread ? std::vector<long>{SYS_openat} : std::vector<long>{};
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(calls, Testing::FailingOnPath(std::to_string(child) + "/stat", EMFILE),
+                                                    [] { ReapInheritedChildrenWhenTheyEnd(); }))
+        << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_TRUE(IsWatchedChild(child));
+  }
 }
 
 // The threads of this process that look at what came back to it, and whether one waits for a lock.

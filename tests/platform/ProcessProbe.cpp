@@ -49,7 +49,10 @@ int EndGoneRunners(const char* job) {
 
 bool HasChildren() {
   bool any = false;
-  ForEachChildOf(::getpid(), [&](int, pid_t) { any = true; });
+  ForEachChild([&](const ChildLook& child) {
+    if (child.process >= 0) ::close(child.process);
+    any = true;
+  });
   return any;
 }
 
