@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/Files.h"
 #include "platform/ProcessTree.h"
 #include "platform/SystemMessage.h"
 #include "platform/Text.h"
@@ -163,11 +164,15 @@ std::wstring CommandLineOf(pid_t pid) {
   std::string arguments = ReadProcessFile(pid, "cmdline", kLongestCommandShown * 4 + 1, error);
   while (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
   std::replace(arguments.begin(), arguments.end(), '\0', ' ');
-  if (arguments.empty()) {
+  if (arguments.empty() && error == 0) {
     // Between two programs, or ending, a process shows no arguments: its name stands in brackets.
     std::string name = ReadFileUpTo("/proc/" + std::to_string(pid) + "/comm", 64, error);
     if (!name.empty() && name.back() == '\n') name.pop_back();
     if (!name.empty()) arguments = "[" + name + "]";
+  }
+  // Only a process that is gone shows nothing.
+  if (error != 0 && error != ENOENT && error != ESRCH) {
+    return L"(its command line could not be read: " + ErrorText(error) + L")";
   }
   // Any program may put anything into its arguments: a log line, an audit row and a terminal
   // show them the same way. Cut first, so that no written-out character is cut in two.

@@ -44,7 +44,8 @@ std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int&
 
 // The command line of a process, its arguments joined by blanks and cut to 300 characters
 // ("..." then ends it), its control characters written out (EscapeControlCharacters); its name in
-// brackets while it shows no arguments; empty once it is gone.
+// brackets while it shows no arguments; empty once it is gone; "(its command line could not be
+// read: <the system's text>)" when neither could be read.
 std::wstring CommandLineOf(pid_t pid);
 
 }  // namespace Kelvarin::Platform

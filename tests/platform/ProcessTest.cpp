@@ -740,6 +740,44 @@ TEST(ProcessReports, ACommandLineIsShownWithItsControlCharactersWrittenOutAndWho
   }
 }
 
+// A report names a process by its command line, by its name while it shows none (here one that
+// has ended and is not reaped yet), and by nothing once it is gone; where what names it cannot be
+// read (too many open files), it says so, never showing the name alone, nor nothing.
+TEST(ProcessReports, ACommandLineThatCannotBeReadIsSaidToBe) {
+  const pid_t running = Testing::ProcessWithEntry("KV_TEST=1");
+  const pid_t ended = Testing::ProcessWithEntry("KV_TEST=1");
+  const pid_t gone = Testing::ProcessWithEntry("KV_TEST=1");
+  ::kill(ended, SIGKILL);
+  ::kill(gone, SIGKILL);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  ASSERT_TRUE(Testing::WaitFor([&] { return Testing::StateAndParentOf(ended).first == 'Z'; }));
+  const auto file = [](pid_t pid, const char* name) { return "/proc/" + std::to_string(pid) + "/" + name; };
+  const std::wstring unread = L"(its command line could not be read: Too many open files)";
+  const struct Case {
+    const char* what;
+    pid_t pid;
+    std::vector<std::string> failing;  // the files whose opens fail
+    std::wstring shown;
+  } cases[] = {
+      {"running", running, {}, L"sleep 300"},
+      {"running, its arguments unread", running, {file(running, "cmdline")}, unread},
+      {"running, neither its arguments nor its name read", running, {file(running, "cmdline"), file(running, "comm")}, unread},
+      {"ended", ended, {}, L"[sleep]"},
+      {"ended, its name unread", ended, {file(ended, "comm")}, unread},
+      {"gone", gone, {}, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring shown = L"not read";
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered({SYS_openat}, Testing::FailingOnPaths(c.failing, EMFILE), [&] {
+      shown = CommandLineOf(c.pid);
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_EQ(ToUtf8(shown), ToUtf8(c.shown));
+  }
+  ::kill(running, SIGKILL);
+  for (const pid_t pid : {running, ended}) ::waitpid(pid, nullptr, 0);
+}
+
 // A program whose first thread has ended shows its memory only through its other threads: a file
 // of it is read through them, and where its state, their listing or another thread's file cannot
 // be read (too many open files, an I/O error), the file is unread with that error, never taken for

@@ -677,12 +677,6 @@ TEST(RunMark, WhatAProcessThatMayBeARunnerWasStartedFromIsNotFoundAndToldWhereIt
 
   const std::string proc = "/proc/" + std::to_string(runner[0]);
   const std::string program = std::to_string(runner[0]) + "/exe", environment = proc + "/environ";
-  const auto both = [](Testing::SystemCallAnswer first, Testing::SystemCallAnswer second) -> Testing::SystemCallAnswer {
-    return [first, second](const seccomp_data& call) {
-      const int error = first(call);
-      return error != 0 ? error : second(call);
-    };
-  };
   std::vector<pid_t> leftAndHolder{left[0], holding[0]};
   std::sort(leftAndHolder.begin(), leftAndHolder.end());
   const struct Case {
@@ -698,7 +692,7 @@ TEST(RunMark, WhatAProcessThatMayBeARunnerWasStartedFromIsNotFoundAndToldWhereIt
       {"its mark cannot be read", {SYS_openat}, Testing::FailingOnPath(environment, EMFILE),
        FromUtf8(environment) + L": Too many open files", left},
       {"neither its mark nor its program can be read, as another user's process", {SYS_openat, SYS_readlinkat},
-       both(Testing::FailingOnPath(environment, EACCES), Testing::FailingOnPath(program, EACCES)),
+       Testing::FailingOnPaths({environment, program}, EACCES),
        FromUtf8(proc) + L"/exe: Permission denied", left},
       {"the system says it is gone", {SYS_readlinkat}, Testing::FailingOnPath(program, ENOENT), L"", leftAndHolder},
   };

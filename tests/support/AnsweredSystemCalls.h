@@ -85,16 +85,20 @@ inline SystemCallAnswer FailingAfter(int passing, int error) {
   return [passing, error, calls = 0](const seccomp_data&) mutable { return ++calls > passing ? error : 0; };
 }
 
-// The answer that fails with `error` the calls whose second argument is `path` (the path of an
-// openat, newfstatat or readlinkat, below the folder its first one names): the ones numbered in
-// `numbers` (1 the first call on that path), or each one when it names none; it lets the others
-// run. The path is read in this process's memory: the work's calls are this process's own.
-inline SystemCallAnswer FailingOnPath(std::string path, int error, std::vector<int> numbers = {}) {
-  return [path = std::move(path), error, numbers = std::move(numbers), calls = 0](const seccomp_data& call) mutable {
-    if (reinterpret_cast<const char*>(call.args[1]) != path) return 0;
+// The answer that fails with `error` the calls whose second argument is one of `paths` (the path
+// of an openat, newfstatat or readlinkat, below the folder its first one names): the ones numbered
+// in `numbers` (1 the first call on any of them), or each one when it names none; it lets the
+// others run. A path is read in this process's memory: the work's calls are this process's own.
+inline SystemCallAnswer FailingOnPaths(std::vector<std::string> paths, int error, std::vector<int> numbers = {}) {
+  return [paths = std::move(paths), error, numbers = std::move(numbers), calls = 0](const seccomp_data& call) mutable {
+    if (std::find(paths.begin(), paths.end(), reinterpret_cast<const char*>(call.args[1])) == paths.end()) return 0;
     ++calls;
     return numbers.empty() || std::find(numbers.begin(), numbers.end(), calls) != numbers.end() ? error : 0;
   };
+}
+
+inline SystemCallAnswer FailingOnPath(std::string path, int error, std::vector<int> numbers = {}) {
+  return FailingOnPaths({std::move(path)}, error, std::move(numbers));
 }
 
 }  // namespace Kelvarin::Testing
