@@ -76,44 +76,42 @@ std::wstring EndingFailureText(int error) {
   return limit % 1000 == 0 ? Format(L"still running after %d s", limit / 1000) : Format(L"still running after %d ms", limit);
 }
 
+namespace {
+
+// How a report names an ending: when it ran, and whether what it met came back to this process.
+struct OccasionWords {
+  const wchar_t* when;
+  bool cameBack;
+};
+
+OccasionWords WordsOf(EndingOccasion occasion) {
+  switch (occasion) {
+    case EndingOccasion::RunEnd: return {L"when a program's run ended", false};
+    case EndingOccasion::ProgramEnd: return {L"as this program ends", false};
+    case EndingOccasion::SupervisorKilled: return {L"when the process that supervised it was killed", true};
+    case EndingOccasion::ReturnedProcessEnded: return {L"when the process that started it ended", true};
+  }
+  return {L"", false};
+}
+
+}  // namespace
+
 void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion) {
   // The command line comes last: where a report is cut to the width of a row, only its end goes.
-  const wchar_t* what = L"";
-  switch (occasion) {
-    case EndingOccasion::RunEnd: what = L"Process %d could not be ended when a program's run ended: %s. It is left running: %s"; break;
-    case EndingOccasion::ProgramEnd: what = L"Process %d could not be ended as this program ends: %s. It is left running: %s"; break;
-    case EndingOccasion::SupervisorKilled:
-      what = L"Process %d came back to this program when the process that supervised it was killed, and could not be "
-             L"ended: %s. It is left running: %s";
-      break;
-    case EndingOccasion::ReturnedProcessEnded:
-      what = L"Process %d came back to this program when the process that started it ended, and could not be ended: "
-             L"%s. It is left running: %s";
-      break;
-  }
-  ReportText(Format(what, pid, EndingFailureText(error), CommandLineOf(pid)));
+  const OccasionWords words = WordsOf(occasion);
+  const wchar_t* what = words.cameBack ? L"Process %d came back to this program %s, and could not be ended: %s. It is "
+                                         L"left running: %s"
+                                       : L"Process %d could not be ended %s: %s. It is left running: %s";
+  ReportText(Format(what, pid, words.when, EndingFailureText(error), CommandLineOf(pid)));
 }
 
 void ReportUnlookedProcesses(int error, EndingOccasion occasion) {
-  const wchar_t* what = L"";
-  switch (occasion) {
-    case EndingOccasion::RunEnd:
-      what = L"Not every process could be looked at when a program's run ended: %s. One that could not be may be left "
-             L"running";
-      break;
-    case EndingOccasion::ProgramEnd:
-      what = L"Not every process could be looked at as this program ends: %s. One that could not be may be left running";
-      break;
-    case EndingOccasion::SupervisorKilled:
-      what = L"Not every process that came back to this program when the process that supervised it was killed could be "
-             L"looked at: %s. One that could not be may be left running";
-      break;
-    case EndingOccasion::ReturnedProcessEnded:
-      what = L"Not every process that came back to this program when the process that started it ended could be looked "
-             L"at: %s. One that could not be may be left running";
-      break;
-  }
-  ReportText(Format(what, EndingFailureText(error)));
+  const OccasionWords words = WordsOf(occasion);
+  const wchar_t* what = words.cameBack ? L"Not every process that came back to this program %s could be looked at: %s. "
+                                         L"One that could not be may be left running"
+                                       : L"Not every process could be looked at %s: %s. One that could not be may be "
+                                         L"left running";
+  ReportText(Format(what, words.when, EndingFailureText(error)));
 }
 
 std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error, std::string* unread) {

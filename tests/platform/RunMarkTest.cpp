@@ -433,6 +433,32 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(runningLeft.front()); }, std::chrono::minutes(2)));
 }
 
+// A look for what gone runners of a job left, made while the calls `calls` are answered by
+// `answer`: what it says it could not look at, and what it finds (by their ids, in order).
+struct LookCase {
+  const char* what;
+  std::vector<long> calls;
+  Testing::SystemCallAnswer answer;
+  std::wstring unlooked;
+  std::vector<pid_t> found;
+};
+
+void ExpectLooks(const std::string& job, const std::vector<LookCase>& cases) {
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring unlooked = L"not looked";
+    std::vector<pid_t> found;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
+      for (const LeftProcess& left : FindWhatGoneRunnersLeft(Testing::RunOfJob(job), &unlooked)) {
+        found.push_back(left.pid);
+      }
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 // A look for what gone runners left that could not look at everything says what it could not, and
 // never takes a runner whose state it could not read for gone: what a runner that runs left is not
 // found when the runner's state cannot be read (too many open files); a process whose mark cannot
@@ -463,32 +489,14 @@ TEST(RunMark, WhatCouldNotBeLookedAtIsToldAndNoRunnerItCouldNotJudgeIsTakenForGo
   const auto failingOpen = [](const std::string& path) {
     return [path](const seccomp_data& call) { return reinterpret_cast<const char*>(call.args[1]) == path ? EMFILE : 0; };
   };
-  const struct Case {
-    const char* what;
-    std::vector<long> calls;
-    Testing::SystemCallAnswer answer;
-    std::wstring unlooked;
-    std::vector<pid_t> found;
-  } cases[] = {
+  ExpectLooks(job, {
       {"the runner's state cannot be read", {SYS_openat}, failingOpen(runnerState),
        L"/proc/" + std::to_wstring(running) + L"/stat: Too many open files", goneLeft},
       {"a leftover's mark cannot be read", {SYS_openat}, failingOpen(leftoverMark),
        FromUtf8(leftoverMark) + L": Too many open files", {}},
       {"the listing of /proc fails", {SYS_getdents64}, Testing::FailingAfter(0, EIO), L"/proc: Input/output error", {}},
       {"the control", {}, [](const seccomp_data&) { return 0; }, L"", goneLeft},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::wstring unlooked = L"not looked";
-    std::vector<pid_t> found;
-    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
-      for (const LeftProcess& left : FindWhatGoneRunnersLeft(Testing::RunOfJob(job), &unlooked)) {
-        found.push_back(left.pid);
-      }
-    })) << "a thread's system calls cannot be handed to the test (seccomp)";
-    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
-    EXPECT_EQ(found, c.found);
-  }
+  });
   for (pid_t pid : runningLeft) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid;
 }
 
@@ -506,30 +514,14 @@ TEST(RunMark, AProcessWhoseOwnerOrNamespaceCannotBeReadIsToldNeverFoundNorPassed
     ::waitpid(left, nullptr, 0);
   });
   const std::string owner = std::to_string(left), space = owner + "/ns/pid";
-  const struct Case {
-    const char* what;
-    std::vector<long> calls;
-    Testing::SystemCallAnswer answer;
-    std::wstring unlooked;
-    std::vector<pid_t> found;
-  } cases[] = {
+  ExpectLooks(job, {
       {"the control", {}, [](const seccomp_data&) { return 0; }, L"", {left}},
       {"its namespace cannot be read", {SYS_newfstatat}, Testing::FailingOnPath(space, EIO),
        L"/proc/" + FromUtf8(space) + L": Input/output error", {}},
       {"its owner cannot be read", {SYS_newfstatat}, Testing::FailingOnPath(owner, EIO),
        L"/proc/" + FromUtf8(owner) + L": Input/output error", {}},
       {"the system says it is gone", {SYS_newfstatat}, Testing::FailingOnPath(owner, ENOENT), L"", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::wstring unlooked = L"not looked";
-    std::vector<pid_t> found;
-    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
-      for (const LeftProcess& one : FindWhatGoneRunnersLeft(Testing::RunOfJob(job), &unlooked)) found.push_back(one.pid);
-    })) << "a thread's system calls cannot be handed to the test (seccomp)";
-    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
-    EXPECT_EQ(found, c.found);
-  }
+  });
 }
 
 // A mark that could not be read is told by the file whose read failed: a process that shows no
@@ -544,26 +536,14 @@ TEST(RunMark, AMarkThatCannotBeReadIsToldByTheFileThatCouldNotBeRead) {
   // Its state is read by the look at every process first, then by the read of its environment,
   // then by the look at its program.
   const std::string state = std::to_string(empty->Id()) + "/stat";
-  const struct Case {
-    const char* what;
-    Testing::SystemCallAnswer answer;
-    std::wstring unlooked;
-  } cases[] = {
-      {"its environment cannot be read", Testing::FailingOnPath(proc + "/environ", EMFILE),
-       FromUtf8(proc) + L"/environ: Too many open files"},
-      {"its state cannot be read to tell whether its first thread has ended", Testing::FailingOnPath(state, EMFILE, {2}),
-       FromUtf8(proc) + L"/stat: Too many open files"},
-      {"its program cannot be looked at", Testing::FailingOnPath(state, EMFILE, {3}),
-       FromUtf8(proc) + L"/stat: Too many open files"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::wstring unlooked;
-    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered({SYS_openat}, c.answer, [&] {
-      EXPECT_TRUE(FindWhatGoneRunnersLeft(Testing::RunOfJob("job=NONE"), &unlooked).empty());
-    })) << "a thread's system calls cannot be handed to the test (seccomp)";
-    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
-  }
+  ExpectLooks("job=NONE", {
+      {"its environment cannot be read", {SYS_openat}, Testing::FailingOnPath(proc + "/environ", EMFILE),
+       FromUtf8(proc) + L"/environ: Too many open files", {}},
+      {"its state cannot be read to tell whether its first thread has ended", {SYS_openat},
+       Testing::FailingOnPath(state, EMFILE, {2}), FromUtf8(proc) + L"/stat: Too many open files", {}},
+      {"its program cannot be looked at", {SYS_openat}, Testing::FailingOnPath(state, EMFILE, {3}),
+       FromUtf8(proc) + L"/stat: Too many open files", {}},
+  });
   empty->Terminate(1);
 }
 
@@ -589,6 +569,20 @@ TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {
   EXPECT_EQ(stuck->error, kStillRunning);
 }
 
+// The probe as the runner's program, in `folder`: a runner that forgot its mark runs it.
+std::string RunnerProgramIn(const Testing::TempFolder& folder) {
+  const std::string program = (folder / kRunnerProgram).string();
+  std::filesystem::copy_file(KV_PROCESS_PROBE, program);
+  return program;
+}
+
+// A script that leaves a shell in a session of its own holding a runner that runs `program`; the
+// shell writes its id into the file "holder" in `folder`, and the runner's into "runner".
+std::string HoldsARunner(const std::string& folder, const std::string& program) {
+  return "setsid sh -c 'echo $$ >> \"" + folder + "/holder\"; \"" + program + "\" runner & echo $! >> \"" + folder +
+         "/runner\"; wait' & ";
+}
+
 // A runner started by a program of a run whose runner is gone (a host script's, say) carries that
 // run's mark from its start: its start ends what the gone runner left, but never itself, the
 // processes it was started from, another runner started so that runs, nor what that runner was
@@ -598,14 +592,11 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
   Testing::TempFolder folder;
   const std::string job = JobOf(folder);
   const std::string f = folder.Path().string();
-  // The probe as the runner's program, which a runner that forgot its mark runs.
-  const std::string probe = (folder / kRunnerProgram).string();
-  std::filesystem::copy_file(KV_PROCESS_PROBE, probe);
+  const std::string probe = RunnerProgramIn(folder);
   const std::string starter = "setsid sh -c 'echo $$ >> \"" + f + "/starter\"; while [ ! -e \"" + f +
                               "/go\" ]; do sleep 0.01; done; \"" + probe + "\" end-gone-runners \"" + job +
                               "\" > \"" + f + "/found\"; echo $? > \"" + f + "/status\"; exec sleep 300' & ";
-  const std::string holder = "setsid sh -c 'echo $$ >> \"" + f + "/holder\"; \"" + probe + "\" runner & echo $! >> \"" +
-                             f + "/runner\"; wait' & ";
+  const std::string holder = HoldsARunner(f, probe);
   const std::string emptier = "setsid sh -c 'echo $$ >> \"" + f + "/emptier\"; KVL_RUN_MARK= sleep 300 & echo $! >> \"" +
                               f + "/emptied\"; wait' & ";
   const pid_t runner = StartRunner("sequence=1 thread=0 " + job,
@@ -659,13 +650,9 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
 TEST(RunMark, WhatAProcessThatMayBeARunnerWasStartedFromIsNotFoundAndToldWhereItsProgramCannotBeRead) {
   Testing::TempFolder folder;
   const std::string job = JobOf(folder);
-  const std::string f = folder.Path().string();
-  // The probe as the runner's program, which a runner that forgot its mark runs.
-  const std::string probe = (folder / kRunnerProgram).string();
-  std::filesystem::copy_file(KV_PROCESS_PROBE, probe);
-  const std::string holder = "setsid sh -c 'echo $$ >> \"" + f + "/holder\"; \"" + probe + "\" runner & echo $! >> \"" +
-                             f + "/runner\"; wait' & ";
-  const pid_t gone = StartRunner("sequence=1 thread=0 " + job, Leaves(folder / "left", 1) + holder + "wait",
+  const pid_t gone = StartRunner("sequence=1 thread=0 " + job,
+                                 Leaves(folder / "left", 1) + HoldsARunner(folder.Path().string(), RunnerProgramIn(folder)) +
+                                     "wait",
                                  folder / "supervisor");
   Testing::EndedWithTheTest started;
   std::vector<pid_t> left = Pids(folder / "left", 1), holding = Pids(folder / "holder", 1),
@@ -679,13 +666,7 @@ TEST(RunMark, WhatAProcessThatMayBeARunnerWasStartedFromIsNotFoundAndToldWhereIt
   const std::string program = std::to_string(runner[0]) + "/exe", environment = proc + "/environ";
   std::vector<pid_t> leftAndHolder{left[0], holding[0]};
   std::sort(leftAndHolder.begin(), leftAndHolder.end());
-  const struct Case {
-    const char* what;
-    std::vector<long> calls;
-    Testing::SystemCallAnswer answer;
-    std::wstring unlooked;
-    std::vector<pid_t> found;
-  } cases[] = {
+  ExpectLooks(job, {
       {"the control", {}, [](const seccomp_data&) { return 0; }, L"", left},
       {"its program cannot be read", {SYS_readlinkat}, Testing::FailingOnPath(program, EACCES),
        FromUtf8(proc) + L"/exe: Permission denied", left},
@@ -695,18 +676,7 @@ TEST(RunMark, WhatAProcessThatMayBeARunnerWasStartedFromIsNotFoundAndToldWhereIt
        Testing::FailingOnPaths({environment, program}, EACCES),
        FromUtf8(proc) + L"/exe: Permission denied", left},
       {"the system says it is gone", {SYS_readlinkat}, Testing::FailingOnPath(program, ENOENT), L"", leftAndHolder},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::wstring unlooked = L"not looked";
-    std::vector<pid_t> found;
-    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
-      for (const LeftProcess& one : FindWhatGoneRunnersLeft(Testing::RunOfJob(job), &unlooked)) found.push_back(one.pid);
-    })) << "a thread's system calls cannot be handed to the test (seccomp)";
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
-    EXPECT_EQ(found, c.found);
-  }
+  });
 }
 
 // Runs `inside` as the first process of a PID namespace of its own, in a process that ends with
