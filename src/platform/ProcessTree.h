@@ -174,8 +174,8 @@ struct ChildLook {
 // process's parent: one whose status cannot be read is asked of the kernel's wait through a
 // descriptor of it, and visited with the read's failure unless the kernel knows it for no child.
 // 0 once every process was looked at; else the errno of the first look that failed: /proc's open
-// or listing (also part-way, after the processes before it), or a process that could not be told
-// from a child (neither its status nor a descriptor of it could be had).
+// or listing (also one that broke off, after the processes before it), or a process that could not
+// be told from a child (neither its status nor a descriptor of it could be had).
 template <typename Visit>
 int ForEachChild(Visit visit) {
   const pid_t self = ::getpid();

@@ -115,7 +115,7 @@ using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 // runner whose state cannot be read is taken for none that is gone, and a process whose owner (its
 // /proc folder), or for a mark of the earlier build its namespace, cannot be read is not found.
 // What could not be looked at (this process's own state, the listing of /proc, also one that broke
-// off part-way, a process's or a runner's state, a marked process's owner or namespace, a mark
+// off midway, a process's or a runner's state, a marked process's owner or namespace, a mark
 // that RunMarkReader::Read leaves unread, but another user's, named by the file that could not be
 // read, the program of a process whose line spares one found) goes to `unlooked`, when given, as
 // the first "<file>: <the system's text>" ("/proc: Input/output error", "/proc/1234/stat: Too many
