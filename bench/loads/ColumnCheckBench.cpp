@@ -195,6 +195,7 @@ BENCHMARK(LoadColumnsTheSourceLacks)->Apply(ManyShortRuns);
 BENCHMARK(LoadTheSameUnchecked)->Apply(ManyShortRuns);
 
 int main(int argc, char** argv) {
+  Bench::StayOnOneProcessor();
   BenchCheck check;
   bench = &check;
   return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
