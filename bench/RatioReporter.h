@@ -1,12 +1,13 @@
 #pragma once
 // The console reporter of the benchmark programs: it keeps the median time of each benchmark (or
 // its single run when it is not repeated), prints the ratio of two of them at the end, and notes
-// a benchmark that failed. And how such a program runs, in full or briefly, and where its memory
-// comes from.
+// a benchmark that failed. And how such a program runs, in full or briefly, where its memory comes
+// from and on which processor it runs.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,17 @@ inline int Repeated(int times) { return BriefRun() ? 1 : times; }
 inline void KeepBlocksInTheHeap() {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// Keeps the program on the processor it starts on. The processors of a shared virtual machine may run
+// at speeds half apart for minutes on end, and a program that moves between them measures a load on
+// one and its baseline on another: their ratio compares the processors. Only for a program whose
+// loads run in its own thread: the processes of one load would share the one processor.
+inline void StayOnOneProcessor() {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

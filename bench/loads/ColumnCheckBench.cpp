@@ -79,6 +79,15 @@ struct BenchCheck {
     sqlite3_close(repository);
     harness = std::make_unique<Testing::LoadHarness>("kv_check_repository", "bench", "bench");
     harness->load->jobSequence = 1;
+    // Every load once before any is measured: a load's first run in the program (the first connection
+    // to the source, its rows of the repository read for the first time) takes two to five times as
+    // long as the next, a cost no measured run should carry.
+    for (const auto& entry : tables) Load(entry.first);
+  }
+
+  // Loads the table of a road and number of columns: whether the load ran.
+  bool Load(const std::string& table) {
+    return harness->load->Load(tables.at(table), Platform::FromUtf8(table), 1, 0);
   }
 
   static std::string TableName(Road road, int columns) {
@@ -149,8 +158,8 @@ void CheckAndLoad(benchmark::State& state, Road road, int columns) {
     state.PauseTiming();
     bench->Session("dw", "dw.db", "DELETE FROM dw." + table);
     state.ResumeTiming();
-    Testing::LoadHarness& harness = *bench->harness;
-    const bool loaded = harness.load->Load(bench->tables.at(table), Platform::FromUtf8(table), 1, 0);
+    const bool loaded = bench->Load(table);
+    const Testing::LoadHarness& harness = *bench->harness;
     if (!loaded || harness.load->resultText != expected) {
       state.SkipWithError(Platform::ToUtf8(loaded ? harness.load->resultText : harness.frame.lastError).c_str());
       return;
@@ -166,16 +175,27 @@ void LinkCheckAndLoadEightTimesAsMany(benchmark::State& state) { CheckAndLoad(st
 void LoadColumnsTheSourceLacks(benchmark::State& state) { CheckAndLoad(state, Road::Lacking, kColumns); }
 void LoadTheSameUnchecked(benchmark::State& state) { CheckAndLoad(state, Road::Unchecked, kColumns); }
 
+// The checked load and its baseline, whose ratio is held to an aim, each in many short runs spread
+// among the others', so that their medians meet the same moments of a shared machine: five runs of
+// half a second each met moments of their own, which put the ratio up to two fifths off.
+void ManyShortRuns(benchmark::internal::Benchmark* runs) {
+  runs->Unit(benchmark::kMillisecond)
+      ->Iterations(Bench::Repeated(4))
+      ->Repetitions(Bench::Repeated(40))
+      ->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
 BENCHMARK(CheckAndLoadNColumns)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 BENCHMARK(CheckAndLoadEightTimesAsMany)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 BENCHMARK(LinkCheckAndLoadNColumns)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 BENCHMARK(LinkCheckAndLoadEightTimesAsMany)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
-BENCHMARK(LoadColumnsTheSourceLacks)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
-BENCHMARK(LoadTheSameUnchecked)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
+BENCHMARK(LoadColumnsTheSourceLacks)->Apply(ManyShortRuns);
+BENCHMARK(LoadTheSameUnchecked)->Apply(ManyShortRuns);
 
 int main(int argc, char** argv) {
+  Bench::StayOnOneProcessor();
   BenchCheck check;
   bench = &check;
   return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
