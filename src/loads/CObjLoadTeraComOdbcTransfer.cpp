@@ -174,7 +174,6 @@ std::optional<CObjLoadTeraCom::SelectItem> CObjLoadTeraCom::MakeSelectItem(
   item.asked = nonMandatory && !sourceTable.empty() && !sourceColumn.empty();
   item.qualifier = !sourceTable.empty() && qualified ? sourceTable + L"." : L"";
   const std::wstring& qualifier = item.qualifier;
-  item.read = qualifier + sourceColumn;
   if (!derivedCode.empty()) {
     // Every mention of a missing column in the code becomes NULL, qualified as the source names it.
     item.present = derivedCode;
@@ -187,11 +186,9 @@ std::optional<CObjLoadTeraCom::SelectItem> CObjLoadTeraCom::MakeSelectItem(
   }
   if (!item.asked) item.missing = item.present;
   if (!substitute(item.present) || !substitute(item.missing)) return std::nullopt;
-  if (derivedCode.empty()) {
-    item.read = item.present;
-  } else if (!substitute(item.read)) {
-    return std::nullopt;
-  }
+  // A derived column's code may read its column or not: it is asked by the column as the select names it.
+  item.read = derivedCode.empty() ? item.present : qualifier + sourceColumn;
+  if (!derivedCode.empty() && !substitute(item.read)) return std::nullopt;
   return item;
 }
 
